@@ -105,6 +105,15 @@ std::string launchFlags(const tarvik::LaunchArguments& arguments)
     return flags;
 }
 
+// How many probe and scenario tasks the start-up task starts for `arguments`.
+std::size_t probeCount(const tarvik::LaunchArguments& arguments)
+{
+    const auto steps = tarvik::startupSteps(arguments);
+    return static_cast<std::size_t>(std::count_if(steps.begin(), steps.end(), [](const tarvik::StartupStep& step) {
+        return step.kind == tarvik::StartupStep::Kind::startProbe;
+    }));
+}
+
 // The drawing diagnostic mode of `mode`, with the application object already made.
 int runDrawingMode(const tarvik::StartupStep& mode)
 {
@@ -260,10 +269,9 @@ private:
     TarvikGalleryWindows m_gallery{m_model, *m_window.window(), [this] { m_making.open(); }};
     TarvikAppStoreWindow m_appStore{*m_window.window()};
     TarvikMakingWindow m_making{*m_window.window()};
-    // A probe runs inside the loop, so its end stops the loop at once: the first probe to end cuts
-    // the others off. The application then ends as on quit, waiting for the sign-in's keychain
-    // writes.
-    TarvikMacProbeTasks m_probes{m_model, [](int status) {
+    // The probes run inside the loop; once the last of them ends, the loop stops, and the
+    // application ends as on quit, waiting for the sign-in's keychain writes.
+    TarvikMacProbeTasks m_probes{m_model, probeCount(m_arguments), [](int status) {
                                      TarvikMacScenario::runCleanUps();
                                      std::fflush(stdout);
                                      QCoreApplication::exit(status);
@@ -319,6 +327,12 @@ int main(int argc, char** argv)
         return playApp->run(stdout, quitSignalPipe[0]);
     if (const auto deadControls = TarvikDeadControlsLaunch::from(arguments))
         return deadControls->run(stdout, stderr);
+    // What is left opens the window; an option it does not know is refused, as a command would.
+    if (const auto unknown = tarvik::unknownLaunchOption(arguments)) {
+        std::fprintf(stderr, "viruviredaro: unknown option %s (viruviredaro --help lists the options)\n",
+                     unknown->c_str());
+        return 2;
+    }
     const auto links = launchLinks(arguments);
     const auto socket = TarvikInstanceLink::defaultSocketPath();
     // One application per person: a later start hands its links to the running one and ends. Other

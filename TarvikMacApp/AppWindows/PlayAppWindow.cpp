@@ -5,6 +5,7 @@
 #include "TarvikMacApp/AppWindows/DesktopAppearance.hpp"
 #include "TarvikMacApp/AppWindows/PackageWatch.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/AppDocument/MadeApps.hpp"
 #include "TarvikUI/AppRuntime/AppRuntimeView.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"
@@ -294,7 +295,10 @@ int playInWindow(std::shared_ptr<TarvikAppStore> store, TarvikPreviewDevice devi
                  std::shared_ptr<TarvikPlayAppDrive> drive, const std::optional<std::filesystem::path>& package,
                  std::FILE* out)
 {
-    const std::string title = store->document.peek().name;
+    // A made app's window says where the app is kept.
+    std::string title = store->document.peek().name;
+    if (package && TarvikMadeApps::isKept(*package))
+        title += " \u2014 " + package->parent_path().string();
     // Where a shared app opened from this window (its run-on-device link) gets its own window.
     TarvikAppWindows opened;
     auto actions = TarvikPlayAppWindowActions::forApp(store);

@@ -24,8 +24,9 @@
 #include <algorithm>
 #include <utility>
 
-TarvikMacProbeTasks::TarvikMacProbeTasks(TarvikMacModel& model, std::function<void(int status)> end)
+TarvikMacProbeTasks::TarvikMacProbeTasks(TarvikMacModel& model, std::size_t probes, std::function<void(int status)> end)
     : m_model(model),
+      m_waiting(probes),
       m_end([this, end = std::move(end)](int status) {
           if (std::exchange(m_ended, true))
               return;
@@ -34,12 +35,27 @@ TarvikMacProbeTasks::TarvikMacProbeTasks(TarvikMacModel& model, std::function<vo
       m_client(std::make_shared<tarvik::http::CurlHttpClient>())
 {}
 
+std::function<void(int status)> TarvikMacProbeTasks::endOfOne()
+{
+    return [this, ended = std::make_shared<bool>(false)](int status) {
+        if (std::exchange(*ended, true))
+            return;
+        m_status = std::max(m_status, status);
+        if (m_waiting > 0)
+            --m_waiting;
+        if (m_waiting == 0)
+            m_end(m_status);
+    };
+}
+
 void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
 {
-    // The loop may still hand out the tasks it already took when the first probe ends it.
+    // The loop may still hand out the tasks it already took when the process is ending.
     if (m_ended)
         return;
-    const TarvikMacAccountProbes::Context account{m_model.auth, m_work, m_client, m_wait, m_end};
+    const auto end = endOfOne();
+    tarvik::MainQueue::Timer& wait = m_waits.emplace_back();
+    const TarvikMacAccountProbes::Context account{m_model.auth, m_work, m_client, wait, end};
     if (probe.text == "-authprobe")
         return TarvikMacAccountProbes::authProbe(account, probe.probe.values.at(0));
     if (probe.text == "-whoami")
@@ -47,20 +63,20 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
     if (probe.text == "-credits")
         return TarvikMacAccountProbes::credits(account);
     if (probe.text == "-sendmail")
-        return TarvikMacScenario::sendTestMail({m_model.auth, m_work, [end = m_end] { end(0); }});
+        return TarvikMacScenario::sendTestMail({m_model.auth, m_work, [end] { end(0); }});
     if (probe.text == "-connectors") {
         // "-readback" takes no value and counts wherever it stands.
         const auto arguments = TarvikMacScenario::processArguments();
         const bool readBack = std::find(arguments.begin(), arguments.end(), "-readback") != arguments.end();
-        return TarvikMacScenario::connectors({m_model.auth, m_work, readBack, [end = m_end] { end(0); }});
+        return TarvikMacScenario::connectors({m_model.auth, m_work, readBack, [end] { end(0); }});
     }
     if (probe.text == "-vercelwhy")
-        return TarvikMacScenario::vercelWhy(m_work, m_end);
+        return TarvikMacScenario::vercelWhy(m_work, end);
     if (probe.text == "-github")
-        return TarvikMacScenario::github(m_work, m_end);
+        return TarvikMacScenario::github(m_work, end);
     if (probe.text == "-keyconnectors")
-        return TarvikMacScenario::keyConnectors(m_work, m_end);
-    const TarvikMacBuilderProbes::Context builder{m_model, m_work, m_client, m_builderWait, m_end};
+        return TarvikMacScenario::keyConnectors(m_work, end);
+    const TarvikMacBuilderProbes::Context builder{m_model, m_work, m_client, wait, end};
     if (probe.text == "-buildagent")
         return TarvikMacBuilderProbes::buildAgent(builder, probe.probe.values.at(0));
     if (probe.text == "-skillprobe")
@@ -70,15 +86,15 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
     if (probe.text == "-skillwrite")
         return TarvikMacBuilderProbes::skillWrite(builder, probe.probe.values.at(0));
     if (probe.text == "-handoff")
-        return TarvikMacScenario::handoff(TarvikSupabaseAuth::shared(), m_work, [end = m_end] { end(0); });
+        return TarvikMacScenario::handoff(TarvikSupabaseAuth::shared(), m_work, [end] { end(0); });
     if (probe.text == "-computerprobe")
-        return TarvikMacComputerProbe::run({m_model.auth, m_work, m_client, m_end}, probe.probe.values.at(0),
+        return TarvikMacComputerProbe::run({m_model.auth, m_work, m_client, end}, probe.probe.values.at(0),
                                            probe.probe.sandbox, TarvikMacScenario::processArguments());
     if (probe.text == "-desktop")
-        return TarvikMacDesktopScenario::run({m_model.auth, m_work, m_client, m_end});
+        return TarvikMacDesktopScenario::run({m_model.auth, m_work, m_client, end});
     if (probe.text == "-scenario")
-        return TarvikMacAgentScenario::run({m_model, m_work, m_end});
-    const TarvikMacChatProbes::Context chat{m_model, m_scratch, m_work, m_wait, m_end};
+        return TarvikMacAgentScenario::run({m_model, m_work, end});
+    const TarvikMacChatProbes::Context chat{m_model, m_scratch, m_work, wait, end};
     const auto& values = probe.probe;
     if (probe.text == "-askprobe")
         return TarvikMacChatProbes::askProbe(chat, values.values.at(0), values.model, values.agent);
@@ -93,11 +109,11 @@ void TarvikMacProbeTasks::run(const tarvik::StartupStep& probe)
     if (probe.text == "-wiredump")
         return TarvikMacChatProbes::wireDump(chat, values.values.at(0), values.whole);
     if (probe.text == "-here")
-        return TarvikMacLocalFolderScenario::here(m_model, m_work, [this] { m_end(0); });
+        return TarvikMacLocalFolderScenario::here(m_model, m_work, [end] { end(0); });
     if (probe.text == "-deploy")
-        return TarvikMacDeployScenario::deploy(m_model, m_work, [this] { m_end(0); });
+        return TarvikMacDeployScenario::deploy(m_model, m_work, [end] { end(0); });
     if (probe.text == "-window")
-        return TarvikMacScenario::askThrough({m_model, m_work, m_windowWait, [this] { m_end(0); }});
+        return TarvikMacScenario::askThrough({m_model, m_work, wait, [end] { end(0); }});
     if (probe.text == "-web")
-        return TarvikMacScenario::web({m_model, m_work, m_webWait, [this] { m_end(0); }});
+        return TarvikMacScenario::web({m_model, m_work, wait, [end] { end(0); }});
 }

@@ -4,7 +4,9 @@
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
 
+#include <cstddef>
 #include <functional>
+#include <list>
 #include <memory>
 
 class TarvikMacModel;
@@ -18,8 +20,9 @@ class Client;
 // wait on are stopped and joined then.
 class TarvikMacProbeTasks {
 public:
-    // `end` ends the process with a status; the first probe to call it cuts the others off.
-    TarvikMacProbeTasks(TarvikMacModel& model, std::function<void(int status)> end);
+    // `end` ends the process with a status, once each of the `probes` tasks the start-up task starts
+    // has ended: every probe's report is printed whole, and the status is the highest of theirs.
+    TarvikMacProbeTasks(TarvikMacModel& model, std::size_t probes, std::function<void(int status)> end);
     TarvikMacProbeTasks(const TarvikMacProbeTasks&) = delete;
     TarvikMacProbeTasks& operator=(const TarvikMacProbeTasks&) = delete;
 
@@ -28,17 +31,21 @@ public:
     void run(const tarvik::StartupStep& probe);
 
 private:
+    // The end of one probe: called once per probe, whatever the probe calls.
+    std::function<void(int status)> endOfOne();
+
     TarvikMacModel& m_model;
-    // Once a probe has ended the process, nothing more of any probe starts.
+    // The probes not yet ended, and the highest status of those that have.
+    std::size_t m_waiting;
+    int m_status = 0;
+    // Once the process is ending, nothing more of any probe starts.
     bool m_ended = false;
     std::function<void(int status)> m_end;
     std::shared_ptr<tarvik::http::Client> m_client;
-    tarvik::MainQueue::Timer m_wait;
-    tarvik::MainQueue::Timer m_builderWait;
+    // One timer per probe, so that probes waiting at once do not re-arm each other's.
+    std::list<tarvik::MainQueue::Timer> m_waits;
     // The throw-away model "-askprobe" asks through, kept until the process ends.
     std::unique_ptr<TarvikMacModel> m_scratch;
-    tarvik::MainQueue::Timer m_windowWait;
-    tarvik::MainQueue::Timer m_webWait;
     // Last, so that its workers are joined before the rest goes.
     tarvik::WorkHandoff m_work{tarvik::MainQueue::shared().poster()};
 };

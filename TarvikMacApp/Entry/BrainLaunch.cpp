@@ -84,8 +84,25 @@ void printCounts(std::FILE* out, std::size_t filesRead, const TarvikBrain& brain
 {
     std::fprintf(out, "%zu files read, %zu components, %zu edges, %zu drawable edges\n", filesRead,
                  brain.components.size(), brain.edges.size(), brain.drawableEdges().size());
+    // A folder of other languages reads as empty: say what would have been read.
+    if (filesRead == 0)
+        std::fputs("No file here is one the brain reads: it reads Swift, Kotlin, TypeScript and JavaScript "
+                   "sources, with the JSON, Markdown, Gradle, XML, CSS, HTML, YAML and property-list files beside "
+                   "them.\n",
+                   out);
     for (const auto& group : brain.componentsByKind())
         std::fprintf(out, "%s: %zu\n", std::string(tarvik::rawName(group.kind)).c_str(), group.components.size());
+}
+
+// What weighs most in a change's risk, in words.
+const char* riskReason(TarvikRisk::Factor factor)
+{
+    switch (factor) {
+    case TarvikRisk::Factor::fanIn: return "because of how many components it reaches";
+    case TarvikRisk::Factor::untested: return "because the components it reaches have no tests";
+    case TarvikRisk::Factor::unverified: return "because the components it reaches changed since the brain was built";
+    }
+    return "";
 }
 
 void printSince(std::FILE* out, const std::string& file, const TarvikBrain& earlier, const TarvikFileView& current)
@@ -186,7 +203,7 @@ void printImpact(std::FILE* out, const std::string& text, const TarvikBrain& bra
     std::fprintf(out, "Decisions: %s\n", listed(impact.decisions).c_str());
     const TarvikRisk& risk = impact.risk;
     std::fprintf(out, "Risk: %s, mostly %s; %lld of %lld components reached, %lld untested, %lld unverified\n",
-                 std::string(tarvik::rawName(risk.level)).c_str(), std::string(tarvik::rawName(risk.dominant)).c_str(),
+                 std::string(tarvik::rawName(risk.level)).c_str(), riskReason(risk.dominant),
                  static_cast<long long>(risk.reachedCount), static_cast<long long>(risk.totalComponents),
                  static_cast<long long>(risk.untestedCount), static_cast<long long>(risk.unverifiedCount));
     const TarvikPrediction prediction = impact.prediction();

@@ -11,6 +11,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/AppDocument/MadeApps.hpp"
 #include "TarvikUI/AppDocument/MockBuilder.hpp"
 #include "TarvikUI/AppRuntime/DevicePreview.hpp"
 #include "TarvikUI/Builder/ActivitySynth.hpp"
@@ -164,13 +165,14 @@ std::string TarvikBuildAppLaunch::resultLines(const TarvikAgentBuildResult& resu
                                                                     result.thought, std::nullopt);
     text += "Activity: " + shownLine(feed.summary) + "\n";
     for (const auto& step : feed.steps) {
+        // As the window's feed shows a step: what it touched, else what it says.
         text += "  " + feedLabel(step.verb);
         if (step.target)
             text += " " + shownLine(step.target->fileLabel());
+        else if (!step.detail.empty())
+            text += " " + shownLine(step.detail);
         if (step.hasDiffStats())
             text += " +" + std::to_string(step.added) + " -" + std::to_string(step.removed);
-        if (!step.detail.empty())
-            text += " " + shownLine(step.detail);
         text += "\n";
     }
     for (const auto& problem : TarvikDocumentCheck::run(*result.document))
@@ -289,12 +291,18 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
         } catch (const std::exception& error) {
             printNow(out, std::string("The brief is not kept with the package: ") + error.what() + "\n");
         }
-        // A revision is written over the package it revises, where a window playing it sees it.
-        if (revise) {
-            tarvik::writeAtomically(*revise, bytes);
+        // A revision is written over the package it revises, where a window playing it sees it; a
+        // made app keeps the version it replaced, and a package from elsewhere becomes a made app
+        // whose first version is what the file held.
+        if (revise && TarvikMadeApps::isKept(*revise)) {
             package = *revise;
+            TarvikMadeApps::revise(package, bytes);
+        } else if (revise) {
+            package = TarvikMadeApps::keepNew(*result->document, TarvikAppPackage::encode(*previous));
+            TarvikMadeApps::revise(package, bytes);
+            tarvik::writeAtomically(*revise, bytes);
         } else {
-            package = TarvikAppPackage::write(*result->document);
+            package = TarvikMadeApps::keepNew(*result->document, bytes);
         }
     } catch (const std::exception& error) {
         return failed(out, std::string("the package cannot be written: ") + error.what());

@@ -21,9 +21,10 @@ class LaunchArguments;
 // with the builder agent (or the stand-in builder under -mock), printing the app's name as soon as
 // the stream holds it whole, then the thought, the plan, the to-dos, the questions (the build ends
 // there), the activity feed, what the check still finds broken and the tokens; then keeps the brief
-// for the new package's bytes, writes the package (with -revise over the package it revises, so a
-// window playing that package takes it as its next version) and its icons and plays the app in a
-// preview window unless -nopreview is given.
+// for the new package's bytes, keeps the package in a folder of its own among the made apps (with
+// -revise over the package it revises, so a window playing that package takes it as its next
+// version, the replaced one kept as a version) with its icons and plays the app in a preview window
+// unless -nopreview is given.
 struct TarvikBuildAppLaunch {
     std::string brief;
     TarvikMode mode = TarvikMode::build;

@@ -26,7 +26,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -35,6 +38,21 @@ void launchPrint(std::FILE* out, const std::string& text)
 {
     std::fputs(text.c_str(), out);
     std::fflush(out);
+}
+
+// Words that say what is done, not what it is done to: almost every task writes, runs or makes
+// something, so sharing one of them with a rule says nothing of what the rule guards.
+constexpr std::array<std::string_view, 24> doingWords{
+    "add",  "build", "change", "check", "create", "delete", "edit", "file", "files", "fix",  "keep",  "make",
+    "move", "print", "prints", "put",   "read",   "remove", "run",  "runs", "send",  "show", "write", "writes",
+};
+
+// Whether a conflict of the task with a rule shares more with the rule than what the task does.
+bool sharesWhatTheRuleGuards(const TarvikRuleConflict& conflict)
+{
+    return std::ranges::any_of(conflict.evidence, [](const std::string& word) {
+        return std::ranges::find(doingWords, word) == doingWords.end();
+    });
 }
 
 } // namespace
@@ -193,9 +211,11 @@ std::vector<TarvikRule> TarvikMissionLaunch::settledRules(std::FILE* out) const
         forThisTask = TarvikRuleEngine::resolve(conflict, chosen, std::nullopt, std::move(forThisTask));
     };
     for (const TarvikRuleConflict& conflict : TarvikRuleEngine::conflicts(arriving, builtIn))
-        settle(conflict, false);
+        if (sharesWhatTheRuleGuards(conflict))
+            settle(conflict, false);
     for (const TarvikRuleConflict& conflict : TarvikRuleEngine::conflicts(arriving, rules))
-        settle(conflict, true);
+        if (sharesWhatTheRuleGuards(conflict))
+            settle(conflict, true);
     if (fileChanged && rulesFile) {
         try {
             tarvik::writeAtomically(*rulesFile, tarvik::json::dump(tarvik::json::encode(fromFile)) + "\n",
@@ -238,9 +258,16 @@ TarvikAgentGrant TarvikMissionLaunch::grant()
                              {TarvikCapability::runTests, TarvikPermission::allowed}});
 }
 
-std::string TarvikMissionLaunch::eventLine(const TarvikRunEvent& event)
+std::string TarvikMissionLaunch::EventLines::operator()(const TarvikRunEvent& event)
 {
-    return "  \u00B7 " + event.text() + "\n";
+    const std::lock_guard lock(m_mutex);
+    if (const auto* spawned = std::get_if<TarvikRunEvents::AgentSpawned>(&event.value()))
+        m_names.emplace_back(spawned->agent.string(), spawned->role);
+    std::string text = event.text();
+    for (const auto& [identifier, name] : m_names)
+        for (auto at = text.find(identifier); at != std::string::npos; at = text.find(identifier, at + name.size()))
+            text.replace(at, identifier.size(), name);
+    return "  \u00B7 " + text + "\n";
 }
 
 std::string TarvikMissionLaunch::summary(const TarvikRun& run)
@@ -314,7 +341,8 @@ int TarvikMissionLaunch::run(int interrupt, std::FILE* out) const
     std::optional<TarvikRun> result;
     std::jthread mission([&](std::stop_token stop) {
         const auto token = [&auth, stop] { return auth.accessToken(stop); };
-        const auto print = [out](const TarvikRunEvent& event) { launchPrint(out, eventLine(event)); };
+        const auto lines = std::make_shared<EventLines>();
+        const auto print = [out, lines](const TarvikRunEvent& event) { launchPrint(out, (*lines)(event)); };
         if (chosenTeam)
             result = TarvikTeamMission{workFolder, token, print, std::nullopt}.run(task, *chosenTeam, model, contract(),
                                                                                    TarvikBudget::mission(), stop);

@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -71,8 +73,18 @@ struct TarvikMissionLaunch {
     static TarvikDoneCriteria contract();
     // What its worker may do: read and write files, run commands and tests.
     static TarvikAgentGrant grant();
-    // The line printed for one event.
-    static std::string eventLine(const TarvikRunEvent& event);
+    // The lines printed for one run's events: an agent is named by the role or the team member it
+    // was spawned as, in place of its identifier, from its spawning on. The runner calls from its
+    // own threads.
+    class EventLines {
+    public:
+        std::string operator()(const TarvikRunEvent& event);
+
+    private:
+        std::mutex m_mutex;
+        // Each agent's identifier as events write it, and its name.
+        std::vector<std::pair<std::string, std::string>> m_names;
+    };
     // The lines printed once the run has ended.
     static std::string summary(const TarvikRun& run);
     static int exitStatus(const TarvikRun& run) { return run.outcome() == TarvikVerificationStatus::verified ? 0 : 1; }

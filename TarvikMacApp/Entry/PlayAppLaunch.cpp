@@ -12,6 +12,7 @@
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppIcon.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/AppDocument/MadeApps.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
@@ -247,7 +248,12 @@ int play(const TarvikPlayAppLaunch& launch, std::FILE* out, bool inWindow)
         const TarvikAppDocument document = documentFor(launch.source);
         const TarvikPreviewDevice device = deviceFor(launch, document);
         std::string printed = TarvikPlayAppLaunch::description(document);
-        const auto package = TarvikAppPackage::write(document);
+        const bool fromFile = !launch.source.starts_with(examplePrefix) &&
+                              !TarvikPlayAppLaunch::sharedCode(launch.source);
+        // A made app is played where it is kept, its icons beside it; anything else is written
+        // back as a package of its own in the temporary folder, where no made app lies.
+        const bool kept = fromFile && TarvikMadeApps::isKept(launch.source);
+        const auto package = kept ? std::filesystem::path(launch.source) : TarvikAppPackage::write(document);
         printed += "Package: " + package.string() + "\n";
         for (const int pixels : TarvikAppIconExport::sizes)
             printed += "Icon " + std::to_string(pixels) + ": " + writeIcon(document, package, pixels).string() + "\n";
@@ -276,8 +282,6 @@ int play(const TarvikPlayAppLaunch& launch, std::FILE* out, bool inWindow)
             });
         // The window follows the package file it was given, else the package it wrote for an
         // example or a shared app.
-        const bool fromFile = !launch.source.starts_with(examplePrefix) &&
-                              !TarvikPlayAppLaunch::sharedCode(launch.source);
         const std::filesystem::path followed = fromFile ? std::filesystem::path(launch.source) : package;
         if (!launch.drive)
             return playInWindow(std::move(store), device, nullptr, followed, out);

@@ -12,7 +12,8 @@ class LaunchArguments;
 
 // "-playapp <file.tarvikapp | example:NAME>": reads a package or builds an example, prints the
 // document and what the document check finds in it ("FAILED: " for a broken place, "SUSPECT: " for
-// a doubtful one), writes it back as a package with its icons beside it and prints their addresses; then,
+// a doubtful one), writes it back as a package in the temporary folder (a made app stays where it is
+// kept) with its icons beside it and prints their addresses; then,
 // with a display and without "-nopreview", plays the app in a preview window until it is closed.
 // "-device phone|desktop" picks the frame, "-erase" erases the app's rows and state first. With
 // "-drive", once the window shows, the builder agent plans a walk through the app and plays it in

@@ -123,8 +123,9 @@ private:
                 return finished(agent, TarvikScheduleRunner::Failure{*refused});
             folder = std::get<std::filesystem::path>(made);
         }
-        const auto print = [this, agent](const TarvikRunEvent& event) {
-            schedulePrint(m_out, agent + TarvikMissionLaunch::eventLine(event));
+        const auto lines = std::make_shared<TarvikMissionLaunch::EventLines>();
+        const auto print = [this, agent, lines](const TarvikRunEvent& event) {
+            schedulePrint(m_out, agent + (*lines)(event));
         };
         const TarvikRun run = TarvikMissionRunner{folder, m_token, print, std::nullopt}.run(
             schedule.brief, m_launch.model, TarvikMissionLaunch::contract(), TarvikMissionLaunch::grant(),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -123,8 +124,9 @@ std::string launchUsage()
            "  -connectors [-readback], -window [-question] [-replyto] [-model], -deploy [-model],\n"
            "  -web [-q] [-url] [-webask], -here [-hereask]\n"
            "                     the scenarios\n"
-           "                     (the probes run in the started application and end it; each one\n"
-           "                     beside a running ViruviRedaro is refused, status 1)\n"
+           "                     (the probes run in the started application, which ends once every one\n"
+           "                     has, with the highest of their statuses; beside a running ViruviRedaro\n"
+           "                     they are refused, status 1)\n"
            "  -screen search     open with the search up (\"chat\": the chat screen, \"picker\": the team picker)\n"
            "  -screen marketplace  open with the agent marketplace (\"agent\": with an agent's page over it)\n"
            "  -screen system     open with the system screen: the components of the open folder's brain\n"
@@ -175,8 +177,10 @@ std::string launchUsage()
            "           [-revise FILE.tarvikapp] [-photo FILE]... [-mock] [-nopreview]\n"
            "                     build an app from BRIEF (or change FILE) with the builder agent (-mock: the\n"
            "                     stand-in builder), print its name, thought, plan, questions, activity and\n"
-           "                     tokens, write the package (-revise: over FILE, where a window playing it\n"
-           "                     takes it as a new version) and its icons and play it in a preview window\n"
+           "                     tokens, keep the package and its icons in a folder of its own in the data\n"
+           "                     folder's Tarvik/Apps/ (-revise: over FILE, where a window playing it takes\n"
+           "                     it as a new version, the replaced one kept in Versions/) and play it in a\n"
+           "                     preview window\n"
            "  -brain FOLDER [-json] [-since FILE] [-ask TEXT] [-plan FILE]\n"
            "                     build the brain of FOLDER as opening it does, print its counts (-json: the\n"
            "                     document), the states against an earlier brain FILE, the impact of a change\n"
@@ -213,7 +217,105 @@ std::string launchUsage()
            "Other arguments take effect only in a new start: while the application runs, such a start says\n"
            "so and ends with status 1.\n"
            "The design gallery's other -demo... switches are not available in this build: their arguments\n"
-           "say so and end with status 2.\n";
+           "say so and end with status 2. Any other option not listed here is refused: \"unknown option\",\n"
+           "status 2.\n";
+}
+
+std::optional<std::string> unknownLaunchOption(const LaunchArguments& arguments)
+{
+    // Options that take no value: what follows one of them is read on its own.
+    static constexpr auto alone = std::to_array<std::string_view>({
+        "-args",          "-selftest",     "-pet",          "-classic",
+        "-appstore",      "-pair",         "-whoami",       "-credits",
+        "-handoff",       "-vercelwhy",    "-github",       "-keyconnectors",
+        "-sendmail",      "-desktop",      "-connectors",   "-window",
+        "-deploy",        "-web",          "-here",         "-scenario",
+        "-readback",      "-whole",        "-nopreview",    "-mock",
+        "-erase",         "-drive",        "-json",         "-once",
+        "-instrumental",  "-emptySidebar", "-noAutoSheets", "-autoContextFocus",
+        "-autoDrawer",    "-autoAdd",      "-autoMCP",      "-autoModel",
+        "-autoModelMenu", "-autoPlugins",  "-reverse",      "-sync",
+    });
+    // Options that take values, the toolkit's among them; anything may follow one of them.
+    static constexpr auto withValues = std::to_array<std::string_view>({
+        "-out",
+        "-shot",
+        "-live",
+        "-png",
+        "-reply",
+        "-dmgart",
+        "-agentsheet",
+        "-orbsheet",
+        "-authprobe",
+        "-askprobe",
+        "-computerprobe",
+        "-buildagent",
+        "-skillprobe",
+        "-routeprobe",
+        "-handoffprobe",
+        "-toolprobe",
+        "-skillimport",
+        "-skillwrite",
+        "-wiredump",
+        "-runprobe",
+        "-model",
+        "-agent",
+        "-sandbox",
+        "-ask",
+        "-team",
+        "-wire",
+        "-input",
+        "-cmd",
+        "-which",
+        "-brief",
+        "-skillask",
+        "-skillask2",
+        "-machineask",
+        "-handoffask",
+        "-question",
+        "-replyto",
+        "-q",
+        "-url",
+        "-webask",
+        "-hereask",
+        "-screen",
+        "-project",
+        "-code",
+        "-make",
+        "-in",
+        "-mission",
+        "-platform",
+        "-platformpluginpath",
+        "-platformtheme",
+        "-plugin",
+        "-qwindowgeometry",
+        "-qwindowicon",
+        "-qwindowtitle",
+        "-session",
+        "-style",
+        "-stylesheet",
+        "-display",
+        "-geometry",
+        "-title",
+        "-name",
+        "-barVariant",
+    });
+    const auto known = [](std::string_view argument) {
+        return std::ranges::find(alone, argument) != alone.end() ||
+               std::ranges::find(withValues, argument) != withValues.end() || gallerySwitch(argument) ||
+               isGalleryFlag(argument) || argument.starts_with("-barVariant=");
+    };
+    const auto& all = arguments.all();
+    for (std::size_t index = 1; index < all.size(); ++index) {
+        const std::string& argument = all[index];
+        if (argument.size() < 2 || argument[0] != '-' || !std::isalpha(static_cast<unsigned char>(argument[1])) ||
+            known(argument))
+            continue;
+        const bool isValue = std::ranges::find(withValues, all[index - 1]) != withValues.end();
+        if (!isValue)
+            return argument;
+    }
+    return std::nullopt;
 }
 
 std::vector<StartupStep> startupSteps(const LaunchArguments& arguments)

@@ -12,6 +12,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/AppDocument/MadeApps.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/AppRuntime/DevicePreview.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
@@ -44,6 +45,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 using namespace tarvik::views;
 using TarvikUI::ComposerAttachment;
@@ -68,6 +70,8 @@ struct Made {
     bool done = false;
     std::optional<std::string> failure;
     std::optional<TarvikToolArtifact> artifact;
+    // The package of a made app, where it is kept.
+    std::optional<std::string> package;
     friend bool operator==(const Made&, const Made&) = default;
 };
 
@@ -326,7 +330,9 @@ public:
                                  }
                                  done.title = result->document->name;
                                  try {
-                                     TarvikAppPackage::write(*result->document);
+                                     done.package = TarvikMadeApps::keepNew(*result->document,
+                                                                            TarvikAppPackage::encode(*result->document))
+                                                        .string();
                                  } catch (const std::exception& error) {
                                      done.failure = std::string("The package cannot be written: ") + error.what();
                                      return;
@@ -405,12 +411,17 @@ View madeRow(ViewContext& context, const Made& entry)
         line = *entry.failure;
     else if (entry.done)
         line = TarvikL10n::s(entry.sample ? "composer.demo.sample" : "composer.demo.playing");
-    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 4},
-                  {Text(entry.title).font(Typography::rowTitle()).lineLimit(2),
-                   Text(line)
-                       .font(Typography::caption())
-                       .foregroundColor(
-                           tarvik::themed(context, entry.failure ? Colors::diffRemove() : Colors::textSecondary()))})
+    std::vector<View> rows{
+        Text(entry.title).font(Typography::rowTitle()).lineLimit(2),
+        Text(line)
+            .font(Typography::caption())
+            .foregroundColor(tarvik::themed(context, entry.failure ? Colors::diffRemove() : Colors::textSecondary()))};
+    // Where the made app is kept, so that it can be found again.
+    if (entry.package && !entry.failure)
+        rows.push_back(Text(TarvikL10n::s("composer.demo.kept", {*entry.package}))
+                           .font(Typography::caption())
+                           .foregroundColor(tarvik::themed(context, Colors::textSecondary())));
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 4}, std::move(rows))
         .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
         .padding(14)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})

@@ -4,6 +4,7 @@
 #include "TarvikKit/Kernel/Kernel.hpp"
 #include "TarvikKit/Work/TeamRunner.hpp"
 #include "TarvikKit/Work/Teams.hpp"
+#include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Missions/MissionLog.hpp"
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 #include "TarvikMacApp/Missions/MissionVerifier.hpp"
@@ -44,8 +45,13 @@ std::vector<TarvikTeam> TarvikTeamMission::teams(const std::vector<TarvikOrbTeam
     std::vector<TarvikTeam> teams = TarvikTeams::builtIn();
     for (const TarvikOrbTeam& team : own) {
         std::vector<TarvikTeamMember> members;
-        for (const std::string& member : team.members)
-            members.push_back({member, TarvikTeamRole::member, ""});
+        // A member is there for what its agent does, which decides what it may touch.
+        for (const std::string& member : team.members) {
+            const std::string role = TarvikOrbCopy::role(member);
+            const std::string summary = TarvikOrbCopy::summary(member);
+            members.push_back({member, TarvikTeamRole::member,
+                               role.empty() || summary.empty() ? role + summary : role + ": " + summary});
+        }
         teams.push_back({team.id, team.name, team.brief.empty() ? team.name : team.brief, std::move(members),
                          team.files, 1, team.created});
     }

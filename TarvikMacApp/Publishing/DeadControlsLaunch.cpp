@@ -1,11 +1,17 @@
 #include "TarvikMacApp/Publishing/DeadControlsLaunch.hpp"
 
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikPlatform/Regex.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UniqueFd.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Publishing/DeadControlScan.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -46,6 +52,44 @@ std::string oneLine(const std::string& text)
     for (const char c : text)
         line += c == '\n' ? std::string("\\n") : std::string(1, c);
     return line;
+}
+
+// One line of the report: where, what and why.
+struct Reported {
+    std::int64_t line;
+    std::string label;
+    std::string reason;
+};
+
+// Buttons whose action is given as an empty trailing closure, the commonest way to write a button
+// that does nothing ("Button(\"Save\") { }", and "Button { } label: { … }"), which the scan of
+// action arguments does not read. Searched in the text with its comments blanked.
+std::vector<Reported> emptyButtons(std::string_view source)
+{
+    static const std::array<std::string_view, 2> patterns{
+        R"re(\bButton\s*\((?:[^()"]|"(?:[^"\\]|\\.)*"|\([^()]*\))*\)\s*\{\s*\})re",
+        R"re(\bButton\s*\{\s*\}(?=\s*label\s*:))re",
+    };
+    const std::string text = TarvikDeadControlScan::withoutComments(source);
+    std::vector<Reported> found;
+    for (const std::string_view pattern : patterns) {
+        std::vector<tarvik::text::RegexMatch> matches;
+        try {
+            matches = tarvik::text::Regex(pattern).allMatches(text);
+        } catch (const tarvik::text::RegexError&) {
+            // Text the engine gives up on is reported by the scan alone.
+            continue;
+        }
+        for (const auto& match : matches) {
+            const auto range = match.range();
+            const std::string_view matched = std::string_view(text).substr(range.location, range.length);
+            const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(range.location),
+                                             '\n');
+            found.push_back(
+                {line, tarvik::text::trimmingWhitespaceAndNewlines(matched), TarvikL10n::s("dead.reason.emptybutton")});
+        }
+    }
+    return found;
 }
 
 } // namespace deadControlsLaunch
@@ -100,10 +144,16 @@ int TarvikDeadControlsLaunch::run(std::FILE* out, std::FILE* err) const
             std::fprintf(err, "%s was not scanned: it cannot be read or is larger than 10 MiB.\n", path.c_str());
             continue;
         }
-        for (const auto& finding : TarvikDeadControlScan::scan(*source, path.string())) {
-            std::fprintf(out, "%s:%lld: %s: %s: %s\n", finding.file.c_str(), static_cast<long long>(finding.line),
-                         std::string(tarvik::rawName(finding.kind)).c_str(), oneLine(finding.label).c_str(),
-                         finding.reason().c_str());
+        std::vector<Reported> reported;
+        for (const auto& finding : TarvikDeadControlScan::scan(*source, path.string()))
+            reported.push_back({finding.line, finding.label, finding.reason()});
+        const auto buttons = emptyButtons(*source);
+        reported.insert(reported.end(), buttons.begin(), buttons.end());
+        std::stable_sort(reported.begin(), reported.end(),
+                         [](const Reported& a, const Reported& b) { return a.line < b.line; });
+        for (const auto& finding : reported) {
+            std::fprintf(out, "%s:%lld: %s: %s\n", path.c_str(), static_cast<long long>(finding.line),
+                         oneLine(finding.label).c_str(), finding.reason.c_str());
             ++found;
         }
     }

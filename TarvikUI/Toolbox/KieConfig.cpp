@@ -1,11 +1,42 @@
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 
+#include "TarvikPlatform/Http.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Builder/ProviderAddress.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+// Any of these in the environment gives the local backend a provider of its own, so that it does
+// not answer from its recordings.
+constexpr std::array<const char*, 6> providerKeyVariables{"ANTHROPIC_API_KEY", "OPENAI_API_KEY",
+                                                          "GEMINI_API_KEY",    "XAI_API_KEY",
+                                                          "MOONSHOT_API_KEY",  "OPENAI_COMPATIBLE_URL"};
+
+// Whether the backend is one on this computer answering from its recordings, as the local backend
+// started without provider keys does: it then stands in for the generation service too.
+bool backendStandsIn()
+{
+    for (const char* variable : providerKeyVariables) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            return false;
+    }
+    const std::string host = tarvik::text::lowercased(tarvik::builder::hostOf(TarvikSupabaseConfig::projectURL()));
+    return host == "localhost" || tarvik::http::isLoopbackAddress(host);
+}
+
+} // namespace
 
 std::string TarvikKieConfig::baseURL()
 {
-    return tarvik::builder::providerRoot("TARVIK_KIE_API", "https://api.kie.ai");
+    const std::string root = backendStandsIn() ? TarvikSupabaseConfig::projectURL() + "/kie"
+                                               : "https://" + std::string(defaultHost);
+    return tarvik::builder::providerRoot("TARVIK_KIE_API", root);
 }
 
 std::optional<std::string> TarvikKieConfig::apiKey()

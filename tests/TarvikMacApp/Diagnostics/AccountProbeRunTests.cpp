@@ -29,6 +29,15 @@ TEST_F(DiagnosticRunTest, WhoamiAndCreditsNeedAStoredSignIn)
         EXPECT_EQ(result.exitCode, 1) << flag << result.errorOutput;
         EXPECT_EQ(result.output, line);
     }
+    // Asked together, each prints its report before the process ends, with the highest status.
+    const auto both = run({"-whoami", "-credits"});
+    EXPECT_EQ(both.exitCode, 1) << both.errorOutput;
+    EXPECT_NE(both.output.find("whoami: no session\n"), std::string::npos) << both.output;
+    EXPECT_NE(both.output.find("credits: no session\n"), std::string::npos) << both.output;
+    const auto mixed = run({"-authprobe", "not-an-address", "-whoami"});
+    EXPECT_EQ(mixed.exitCode, 1) << mixed.errorOutput;
+    EXPECT_NE(mixed.output.find("stage: failed("), std::string::npos) << mixed.output;
+    EXPECT_NE(mixed.output.find("whoami: no session\n"), std::string::npos) << mixed.output;
 }
 
 TEST_F(DiagnosticRunTest, WhoamiShowsTheTokensSubjectAndAddress)

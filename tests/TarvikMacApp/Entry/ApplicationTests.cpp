@@ -321,6 +321,16 @@ TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)
     }
 }
 
+TEST_F(ApplicationTest, AnUnknownOptionIsRefusedWithStatusTwoBeforeAnyWindow)
+{
+    auto asked = options({"-pet", "-bogus"});
+    asked.separateErrorOutput = true;
+    const auto result = Process::run(asked);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_NE(result.errorOutput.find("unknown option -bogus"), std::string::npos) << result.errorOutput;
+}
+
 TEST_F(ApplicationTest, AnUnknownDemoSwitchStillSaysSoAndEndsWithStatusTwo)
 {
     const auto result = Process::run(options({"-demoReviewPrompt", "-demoNoSuchWindow"}));
@@ -446,6 +456,15 @@ TEST_F(ApplicationTest, BrainBuildsAFolderAndAnswersWhatIsAskedOfIt)
     EXPECT_TRUE(counts.output.starts_with("3 files read, 3 components, 3 edges, 3 drawable edges\nui: 1\nmodel: 2\n"))
         << counts.output;
 
+    // A folder of sources the brain does not read says which it reads.
+    TempFolder other;
+    other.write("main.cpp", "int main() {}");
+    const auto none = Process::run(options({"-brain", other.path().string()}));
+    EXPECT_EQ(none.exitCode, 0) << none.output;
+    EXPECT_TRUE(none.output.starts_with("0 files read, 0 components, 0 edges, 0 drawable edges\n"
+                                        "No file here is one the brain reads: it reads Swift, Kotlin, TypeScript"))
+        << none.output;
+
     const auto written = Process::run(options({"-brain", project.path().string(), "-json"}));
     ASSERT_EQ(written.exitCode, 0) << written.output;
     TarvikBrain kept = json::decode<TarvikBrain>(json::parse(written.output));
@@ -477,7 +496,8 @@ TEST_F(ApplicationTest, BrainBuildsAFolderAndAnswersWhatIsAskedOfIt)
           "Predictions analysed: 1, complete: 0, share: 0%\n", "Missed by \"rename users\": src/billing.ts\n",
           "Verified evolutions: 1\n", "Open regressions: 0\n", "Mentioned: src/user.ts\n",
           "Reached src/user.ts: 0 hops, verified\n", "Reached src/billing.ts: 1 hops via src/user.ts, verified\n",
-          "Risk: high, mostly fanIn; 2 of 2 components reached, 2 untested, 0 unverified\n",
+          "Risk: high, mostly because of how many components it reaches; 2 of 2 components reached, 2 untested, "
+          "0 unverified\n",
           "Prediction: 2 components, 0 tests, risk high\n"})
         EXPECT_NE(since.output.find(line), std::string::npos) << line << since.output;
     EXPECT_EQ(since.output.find("verified src/billing.ts"), std::string::npos) << "only changed components are listed";

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 namespace build_app_launch_tests {
@@ -79,6 +80,11 @@ TEST_F(BuildAppLaunch, BuildsPrintsWritesThePackageAndIconsAndEndsWithoutAPrevie
                              "\nApp: Pampered Paws\n", "\nScreen booking: "})
         EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
     EXPECT_EQ(out.find("FAILED"), std::string::npos) << "the recorded app passes the check";
+    // Each step of the feed says its verb once, then what it touched or what it did.
+    const auto explored = out.find("\n  Explored ");
+    ASSERT_NE(explored, std::string::npos) << out;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(out[explored + 12]))) << out;
+    EXPECT_EQ(out.find(".screen Read "), std::string::npos) << out;
     EXPECT_EQ(out.find("\nTokens: 0 in, 0 out\n"), std::string::npos) << "the replay's usage is counted";
     EXPECT_NE(out.find("\nTokens: "), std::string::npos);
     const auto package = named(out, "Package: ");
@@ -143,6 +149,49 @@ TEST_F(BuildAppLaunch, ARevisionIsWrittenOverThePackageItRevisesWithItsBriefKept
     ASSERT_TRUE(written);
     EXPECT_EQ(*written, TarvikAppPackage::encode(salon));
     EXPECT_EQ(TarvikPackageBriefs::find(*written), "add a loyalty card");
+
+    // The app is kept among the made apps too, the package it came from as its first version.
+    const auto kept = named(revised.output, "Package: ");
+    EXPECT_EQ(kept.parent_path().parent_path(), tarvik::folders::appFolder() / "Apps");
+    EXPECT_EQ(tarvik::readFileIfPresent(kept), written);
+    EXPECT_EQ(TarvikAppPackage::readFrom(kept.parent_path() / "Versions" / "1.tarvikapp"), salon);
+}
+
+TEST_F(BuildAppLaunch, EachMadeAppKeepsAFolderOfItsOwnThatNothingElseWritesOver)
+{
+    const auto build = [this](std::vector<std::string> more) {
+        std::vector<std::string> arguments{"-buildapp", "a habit tracker", "-mock", "-nopreview"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        const Process::Result result = launch(arguments, false);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return named(result.output, "Package: ");
+    };
+    const auto first = build({});
+    const auto apps = tarvik::folders::appFolder() / "Apps";
+    EXPECT_EQ(first, apps / "a habit tracker" / "a habit tracker.tarvikapp");
+    EXPECT_TRUE(std::filesystem::exists(first.parent_path() / "a habit tracker-icon-1024.png"));
+    const auto madeFirst = tarvik::readFileIfPresent(first);
+
+    // An example of the same name is written back elsewhere, and a second app of the name gets a
+    // folder of its own.
+    TarvikAppDocument example = TarvikAppExample::habitTracker();
+    example.name = "a habit tracker";
+    const auto examplePackage = home / "example.tarvikapp";
+    tarvik::writeAtomically(examplePackage, TarvikAppPackage::encode(example));
+    const Process::Result played = launch({"-playapp", examplePackage.string(), "-nopreview"}, false);
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_NE(named(played.output, "Package: ").parent_path().parent_path(), apps);
+    const auto second = build({});
+    EXPECT_EQ(second, apps / "a habit tracker 2" / "a habit tracker.tarvikapp");
+    EXPECT_EQ(tarvik::readFileIfPresent(first), madeFirst);
+
+    // Each revision keeps the version it replaced, and playing a made app writes no copy of it.
+    build({"-revise", first.string()});
+    build({"-revise", first.string()});
+    EXPECT_EQ(tarvik::readFileIfPresent(first.parent_path() / "Versions" / "1.tarvikapp"), madeFirst);
+    EXPECT_TRUE(std::filesystem::exists(first.parent_path() / "Versions" / "2.tarvikapp"));
+    const Process::Result made = launch({"-playapp", first.string(), "-nopreview"}, false);
+    EXPECT_EQ(named(made.output, "Package: "), first);
 }
 
 TEST_F(BuildAppLaunch, WhatCannotBeBuiltSaysWhyWithStatusOne)

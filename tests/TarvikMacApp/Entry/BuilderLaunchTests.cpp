@@ -80,6 +80,14 @@ TEST_F(BuilderLaunchTest, MakeToolPrintsTheDeliverableThenItsTitleExtensionAndTh
                                       "volunteer's first week.\n"))
         << made.output;
 
+    // Any presentation brief gets the recorded deck, not a chat's reply.
+    const auto deck = Process::run(launch({"-maketool", "presentation", "Our plans for the spring, for the board"}));
+    ASSERT_EQ(deck.exitCode, 0) << deck.output;
+    EXPECT_TRUE(deck.output.starts_with("# Replayed presentation\n")) << deck.output;
+    EXPECT_NE(deck.output.find("\n---\n\n## Next steps\n"), std::string::npos) << deck.output;
+    EXPECT_NE(deck.output.find("\nTitle: Replayed presentation\nFile extension: md\n"), std::string::npos)
+        << deck.output;
+
     const auto unknown = Process::run(launch({"-maketool", "chess", "A board"}));
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.output.find("There is no tool called \"chess\". Name one of: presentation, docs,"),

@@ -13,8 +13,8 @@ namespace generateLaunchTests {
 
 using tarvik::Process;
 
-// The built application run without a window against the backend's stand-in of the generation
-// service, with a key of the person's own stored on this computer.
+// The built application run without a window as from a shell, with nothing but the address of the
+// local backend, which answers from its recordings: the generation service is its stand-in then.
 class GenerateLaunchTest : public tarvik::testing::BackendFixture {
 protected:
     void SetUp() override { start(shippedRecordings()); }
@@ -26,7 +26,7 @@ protected:
         options.arguments = std::move(arguments);
         options.environment = {{"TARVIK_HOME", home.path().string()},
                                {"TARVIK_SECRETS", "file"},
-                               {"TARVIK_KIE_API", server->url() + "/kie"},
+                               {"TARVIK_BACKEND_URL", server->url()},
                                {"TMPDIR", home.path().string()},
                                {"PATH", "/usr/bin:/bin"}};
         if (const char* leaks = std::getenv("LSAN_OPTIONS"))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -253,5 +254,28 @@ TEST(StartupTask, PairingTakesTheCodeOnlyWhenItParses)
              .startTask = [](std::function<void()>) {},
              .endProcess = [](int) {}});
         EXPECT_EQ(pairings, std::vector<std::optional<TarvikPairingCode>>{testCase.code});
+    }
+}
+
+TEST(StartupTask, AnOptionNothingKnowsIsNamedUnlessItIsAValue)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<std::string> unknown;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{"-bogus"}, "-bogus"},
+        {{"-pet", "-Classic"}, "-Classic"},
+        {{"-screen", "search", "-projekt", "/tmp"}, "-projekt"},
+        // A value may begin with "-", and the toolkit's own options are known.
+        {{"-askprobe", "-model", "-model", "Claude Haiku 4.5"}, std::nullopt},
+        {{"-platform", "offscreen", "-style", "fusion"}, std::nullopt},
+        {{"-demoGallery", "-autoDrawer", "-barVariant=2"}, std::nullopt},
+        {{"viruviredaro://auth?code=1", "-", "-5"}, std::nullopt},
+    };
+    for (const auto& [arguments, unknown] : cases) {
+        std::vector<std::string> all{"/usr/bin/viruviredaro"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        EXPECT_EQ(tarvik::unknownLaunchOption(LaunchArguments(all)), unknown) << ::testing::PrintToString(arguments);
     }
 }

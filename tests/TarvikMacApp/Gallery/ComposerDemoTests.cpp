@@ -5,6 +5,7 @@
 #include "TarvikMacApp/Gallery/ComposerDemo.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Model/ModelTesting.hpp"
+#include "TarvikPlatform/Folders.hpp"
 #include "TarvikUI/Composer/AttachSource.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
@@ -13,6 +14,8 @@
 
 #include <QImage>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 TEST_F(MacModelTest, TheComposerWindowAsksAtTheModeGateThenMakesASampleWhenSignedOut)
 {
@@ -37,6 +40,11 @@ TEST_F(MacModelTest, TheComposerWindowAsksAtTheModeGateThenMakesASampleWhenSigne
         host.frame();
     }
     EXPECT_TRUE(host.contains(text(sample))) << "no key and signed out: the sample builder, said so";
+    // The made app is kept among the person's made apps, and the card says where.
+    const auto kept = tarvik::folders::appFolder() / "Apps" / "outline the habit app" /
+                      "outline the habit app.tarvikapp";
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_TRUE(host.contains(text(TarvikL10n::s("composer.demo.kept", {kept.string()}))));
 
     // The made app can be mentioned as a past make.
     host.find(kind("TextField")).type("change @");

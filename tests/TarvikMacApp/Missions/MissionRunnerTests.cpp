@@ -399,8 +399,15 @@ TEST(MissionLaunch, ReadsItsArgumentsAndPrintsTheRecord)
     EXPECT_EQ(full.folder, chosen.path());
     EXPECT_EQ(full.model, "GPT-5");
 
-    EXPECT_EQ(TarvikMissionLaunch::eventLine(RunEvents::CheckpointWritten{1}),
-              "  \u00B7 checkpointWritten(index: 1)\n");
+    // An agent is named as it was spawned wherever an event names it; what has no name keeps its
+    // identifier.
+    TarvikMissionLaunch::EventLines lines;
+    EXPECT_EQ(lines(RunEvents::CheckpointWritten{1}), "  \u00B7 checkpointWritten(index: 1)\n");
+    EXPECT_EQ(lines(RunEvents::AgentSpawned{uuid(7), "luna"}), "  \u00B7 agentSpawned(luna, role: \"luna\")\n");
+    EXPECT_EQ(lines(RunEvents::ToolCalled{"write_file", uuid(7)}),
+              "  \u00B7 toolCalled(name: \"write_file\", byAgent: luna)\n");
+    EXPECT_EQ(lines(RunEvents::AgentFinished{uuid(7)}), "  \u00B7 agentFinished(luna)\n");
+    EXPECT_EQ(lines(RunEvents::EvidenceRecorded{uuid(8)}), "  \u00B7 evidenceRecorded(" + uuid(8).string() + ")\n");
     TarvikRun run({.id = uuid(1),
                    .contract = {uuid(2), "a", {}, {}, true},
                    .stage = TarvikStage::stopped,
@@ -470,10 +477,8 @@ TEST_F(MissionLaunchTest, RunsWithoutAWindowAndPrintsTheRecordItEndsWith)
 {
     const Process::Result result = Process::run(launch("Write hello.py", true));
     EXPECT_EQ(result.exitCode, 1) << result.output;
-    // "Write" is what a built-in rule forbids for secrets; the default keeps the rule and runs.
-    EXPECT_TRUE(result.output.starts_with("  \u00B7 The task runs against the rule \u201CNever move a secret\u201D: "
-                                          "write\n  \u00B7 runStarted\n  \u00B7 agentSpawned("))
-        << result.output;
+    // Writing a file is no secret moved: sharing what it does with a rule sets no rule against it.
+    EXPECT_TRUE(result.output.starts_with("  \u00B7 runStarted\n  \u00B7 agentSpawned(")) << result.output;
     EXPECT_NE(result.output.find("  \u00B7 runFinished(failed)\n\n"
                                  "mission: failed\n"
                                  "outcome: unverified\n"
@@ -651,18 +656,18 @@ TEST_F(MissionLaunchTest, ABuiltInRuleIsSetAsideOnceAndTheFileLeftAlone)
 {
     const TempFolder rulesFolder;
     const auto rules = rulesFolder.write("rules.json", "[]");
-    Process::Options options = launch("Write the key to notes.txt", true);
+    Process::Options options = launch("Write the credential to notes.txt", true);
     options.arguments.insert(options.arguments.end(), {"-rules", rules.string(), "-resolve", "change"});
     const Process::Result result = Process::run(options);
     EXPECT_TRUE(result.output.starts_with(
-        "  \u00B7 The task runs against the rule \u201CNever move a secret\u201D: write\n"
+        "  \u00B7 The task runs against the rule \u201CNever move a secret\u201D: credential, write\n"
         "  \u00B7 \u201CNever move a secret\u201D is built in and stays; the task departs from it this once.\n"
         "  \u00B7 runStarted\n"))
         << result.output;
     EXPECT_EQ(rulesFolder.read(rules), "[]");
     const auto sent = provider.requests();
     ASSERT_FALSE(sent.empty());
-    EXPECT_NE(sent[0].body.find("Depart from these only with a stated reason:\\n- Write the key to notes.txt"),
+    EXPECT_NE(sent[0].body.find("Depart from these only with a stated reason:\\n- Write the credential to notes.txt"),
               std::string::npos)
         << sent[0].body;
 }

@@ -54,13 +54,31 @@ TEST(DeadControlsLaunch, ScansSwiftFilesWithoutFollowingLinks)
     const auto found = scan(project);
     EXPECT_EQ(found.status, 1);
     const std::string home = (project / "Views" / "Home.swift").string();
-    EXPECT_EQ(found.out.rfind(home + ":2: emptyTapGesture: .onTapGesture {\\n  }: ", 0), 0u) << found.out;
+    EXPECT_EQ(found.out,
+              home + ":2: .onTapGesture {\\n  }: This tap gesture's closure is empty, so tapping does nothing.\n");
     EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '\n'), 1);
 
     EXPECT_EQ(scan(project / "Clean.swift").status, 0);
     EXPECT_EQ(scan(folder.path() / "Missing").status, 2);
     EXPECT_EQ(scan(project / "Linked.swift").status, 2);
     EXPECT_FALSE(TarvikDeadControlsLaunch::from(tarvik::LaunchArguments({"viruviredaro", "-pet"})));
+
+    // A button whose trailing closure is empty does nothing either, however its label is given;
+    // each finding reads as a sentence, in the order of the lines.
+    const auto buttons = folder.write("Buttons.swift", "VStack {\n"
+                                                       "  Button(\"Go (now)\", role: .none) { go() }\n"
+                                                       "  Button(\"Save\") { }\n"
+                                                       "  Button(action: {}) { Text(\"Plain\") }\n"
+                                                       "  Button { } label: { Image(systemName: \"trash\") }\n"
+                                                       "  // Button(\"Later\") { }\n"
+                                                       "}\n");
+    const auto empty = scan(buttons);
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.out,
+              buttons.string() +
+                  ":3: Button(\"Save\") { }: This button's action is empty, so pressing it does nothing.\n" +
+                  buttons.string() + ":4: action: {}: This control's action is empty, so using it does nothing.\n" +
+                  buttons.string() + ":5: Button { }: This button's action is empty, so pressing it does nothing.\n");
 
     // A folder cannot make the scan read without end: a file past 10 MiB is named and left, and
     // the walk stops once 5,000 files are found, however many more the folder holds.

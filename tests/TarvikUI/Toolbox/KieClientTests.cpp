@@ -15,6 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace kieClientTests {
 
@@ -434,6 +439,36 @@ TEST_F(KieClientTest, TheKeyNeverTravelsInTheClear)
     const auto error = errorOf<tarvik::http::Error>([&] { client().accountCredits(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, tarvik::http::Error::Kind::refusedAddress);
+}
+
+// Without an address of its own the service is the local backend's stand-in wherever that backend
+// answers from recordings, as from a shell so under `make run`; a provider key sends it to Kie.ai.
+TEST(KieConfig, WithoutAnAddressTheServiceIsTheLocalBackendsStandInWhileItReplays)
+{
+    using tarvik::testing::ScopedEnvironment;
+    const struct {
+        std::optional<std::string> backend;
+        std::optional<std::string> providerKey;
+        std::optional<std::string> kie;
+        std::string root;
+    } cases[] = {
+        {"http://127.0.0.1:5555", std::nullopt, std::nullopt, "http://127.0.0.1:5555/kie"},
+        {"http://localhost:5555/", std::nullopt, std::nullopt, "http://localhost:5555/kie"},
+        {"http://127.0.0.1:5555", "sk-own", std::nullopt, "https://api.kie.ai"},
+        {"https://backend.example.org", std::nullopt, std::nullopt, "https://api.kie.ai"},
+        {"http://127.0.0.1:5555", std::nullopt, "http://127.0.0.1:7/", "http://127.0.0.1:7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        ScopedEnvironment backend("TARVIK_BACKEND_URL", c.backend);
+        ScopedEnvironment kie("TARVIK_KIE_API", c.kie);
+        std::vector<std::unique_ptr<ScopedEnvironment>> keys;
+        for (const char* variable : {"ANTHROPIC_API_KEY", "OPENAI_API_KEY", "GEMINI_API_KEY", "XAI_API_KEY",
+                                     "MOONSHOT_API_KEY", "OPENAI_COMPATIBLE_URL"})
+            keys.push_back(std::make_unique<ScopedEnvironment>(
+                variable, std::string_view(variable) == "OPENAI_API_KEY" ? c.providerKey : std::nullopt));
+        EXPECT_EQ(TarvikKieConfig::baseURL(), c.root);
+    }
 }
 
 } // namespace kieClientTests
