@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Publishing/DeadControlsLaunch.hpp"
 
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UniqueFd.hpp"
 #include "TarvikUI/Publishing/DeadControlScan.hpp"
 
@@ -39,13 +40,10 @@ std::optional<std::string> readSource(const fs::path& path)
     return text;
 }
 
-// One line whatever the label holds.
-std::string oneLine(const std::string& text)
+// File names and labels come from the folder: one line each, unable to steer the terminal.
+std::string shown(std::string_view text)
 {
-    std::string line;
-    for (const char c : text)
-        line += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return line;
+    return tarvik::text::terminalText(text);
 }
 
 } // namespace deadControlsLaunch
@@ -62,7 +60,7 @@ int TarvikDeadControlsLaunch::run(std::FILE* out, std::FILE* err) const
 {
     using namespace deadControlsLaunch;
     const auto unreadable = [&] {
-        std::fprintf(err, "%s cannot be read.\n", input.c_str());
+        std::fprintf(err, "%s cannot be read.\n", shown(input.string()).c_str());
         return 2;
     };
     std::error_code error;
@@ -97,13 +95,14 @@ int TarvikDeadControlsLaunch::run(std::FILE* out, std::FILE* err) const
         if (!source && fs::is_regular_file(status))
             return unreadable();
         if (!source) {
-            std::fprintf(err, "%s was not scanned: it cannot be read or is larger than 10 MiB.\n", path.c_str());
+            std::fprintf(err, "%s was not scanned: it cannot be read or is larger than 10 MiB.\n",
+                         shown(path.string()).c_str());
             continue;
         }
         for (const auto& finding : TarvikDeadControlScan::scan(*source, path.string())) {
-            std::fprintf(out, "%s:%lld: %s: %s: %s\n", finding.file.c_str(), static_cast<long long>(finding.line),
-                         std::string(tarvik::rawName(finding.kind)).c_str(), oneLine(finding.label).c_str(),
-                         finding.reason().c_str());
+            std::fprintf(out, "%s:%lld: %s: %s: %s\n", shown(finding.file).c_str(),
+                         static_cast<long long>(finding.line), std::string(tarvik::rawName(finding.kind)).c_str(),
+                         shown(finding.label).c_str(), shown(finding.reason()).c_str());
             ++found;
         }
     }
