@@ -10,6 +10,8 @@ else
   BUILD ?= build
 endif
 BENCH_BUILD ?= build-bench
+# Seconds one bench may run; one past it is stopped, said so, and the others still run.
+BENCH_LIMIT ?= 900
 
 .PHONY: setup configure build test run bench clean check-format check-includes check-clang fuzz
 
@@ -33,7 +35,12 @@ bench:
 	@scripts/setup bench
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF -DTARVIK_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@status=0; for b in $(BENCH_BUILD)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; \
+	  timeout --kill-after=30 $(BENCH_LIMIT) "$$b"; code=$$?; \
+	  if [ $$code -eq 124 ] || [ $$code -eq 137 ]; then echo "$$b did not end within $(BENCH_LIMIT) s and was stopped"; fi; \
+	  [ $$code -eq 0 ] || status=1; \
+	done; exit $$status
 
 # Every tracked C++ file follows .clang-format.
 check-format: setup

@@ -110,6 +110,12 @@ struct BackendServer::Running {
         server.close();
         work.reset();
         context.stop();
+        // Requests still queued are dropped, not answered one by one: under a flood the queue
+        // alone would hold the stop for minutes. What runs already finishes, so that every write
+        // to the store is whole.
+        requests.stop();
+        mail.stop();
+        waiting.stop();
         for (std::thread& thread : threads)
             thread.join();
         requests.join();

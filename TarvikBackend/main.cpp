@@ -12,8 +12,19 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <future>
 #include <iostream>
+#include <thread>
+
+namespace {
+
+// How long a stop waits for the calls that are running.
+constexpr auto stopWait = std::chrono::seconds(5);
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -72,7 +83,17 @@ int main(int argc, char** argv)
         std::cout.flush();
         int received = 0;
         sigwait(&stopSignals, &received);
-        server.stop();
+        // A call that waits on the world outside (a site, a sandbox, a mail server) may run on for
+        // minutes: past a few seconds the server ends without it. The store is whole either way:
+        // every write it finished is in its journal.
+        std::promise<void> stopped;
+        std::thread stopping([&server, &stopped] {
+            server.stop();
+            stopped.set_value();
+        });
+        if (stopped.get_future().wait_for(stopWait) != std::future_status::ready)
+            std::_Exit(0);
+        stopping.join();
     } catch (const std::exception& error) {
         std::cerr << "tarvik-backend: " << error.what() << "\n";
         return 1;

@@ -614,6 +614,38 @@ std::string showingHiddenCharacters(std::string_view text)
     return shown;
 }
 
+std::string terminalText(std::string_view text, LineBreaks lineBreaks)
+{
+    if (lineBreaks == LineBreaks::kept)
+        return showingHiddenCharacters(text);
+    std::string shown;
+    shown.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        auto [c, after] = codePointAt(text, at);
+        if (c < 0) {
+            for (std::size_t byte = at; byte < after; ++byte)
+                shown += "<0x" + hexadecimal(static_cast<unsigned char>(text[byte]), 2) + ">";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c < 0x20) {
+            shown += "\\u00";
+            shown += "0123456789abcdef"[c >> 4];
+            shown += "0123456789abcdef"[c & 0xF];
+        } else if (showsAsItself(c)) {
+            shown.append(text.substr(at, after - at));
+        } else {
+            shown += "<U+" + hexadecimal(static_cast<unsigned>(c), c > 0xFFFF ? 6 : 4) + ">";
+        }
+        at = after;
+    }
+    return shown;
+}
+
 bool hasBidiControls(std::string_view text)
 {
     std::size_t at = 0;

@@ -141,6 +141,18 @@ std::string replacingInvalidUtf8(std::string_view bytes);
 // characters that draw nothing. Shown where a person must see exactly what the text is.
 std::string showingHiddenCharacters(std::string_view text);
 
+// How terminalText treats line breaks: a value on a line of its own shows its line feeds and tabs
+// escaped, so that it cannot start a line of its own; a body printed as it is (a generated text,
+// a tool's output) keeps them.
+enum class LineBreaks { escaped, kept };
+
+// Text from outside (a document, a file name, a service, a model) as it may be printed on a
+// terminal: unable to steer it. Every character that does not show as itself, or byte that is not
+// UTF-8, is written out as showingHiddenCharacters does; a value's line breaks and other controls
+// are escaped as in a JSON string ("\n", "\u001b"). Every launch mode prints what it did not write
+// itself through this one function.
+std::string terminalText(std::string_view text, LineBreaks lineBreaks = LineBreaks::escaped);
+
 // Whether the text holds a character that reorders how the text around it is drawn (U+202E and kin).
 bool hasBidiControls(std::string_view text);
 

@@ -21,12 +21,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -176,7 +178,9 @@ void runAll(const std::vector<tarvik::http::Request>& requests, Tally& tally)
         client.join();
 }
 
-// The server's own console, read line by line from a pipe.
+// The server's own console, read line by line from a pipe. The server ends with this process,
+// however this process ends: SIGTERM from here when it returns, and otherwise the kill the kernel
+// sends a child whose parent is gone (an abort, an uncaught error, a signal).
 class Child {
 public:
     Child(const std::filesystem::path& program, std::vector<std::string> arguments,
@@ -185,10 +189,6 @@ public:
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
             throw std::runtime_error("no pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (auto& argument : arguments)
             argv.push_back(argument.data());
@@ -199,9 +199,20 @@ public:
         for (auto& variable : environment)
             envp.push_back(variable.data());
         envp.push_back(nullptr);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        const pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid < 0)
             throw std::runtime_error("could not start " + program.string());
-        posix_spawn_file_actions_destroy(&actions);
+        if (m_pid == 0) {
+            // Only calls a forked copy of a threaded process may make, up to the program's start.
+            dup2(pipeEnds[1], STDOUT_FILENO);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+                _exit(127);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
         close(pipeEnds[1]);
         m_output = fdopen(pipeEnds[0], "r");
     }
@@ -245,6 +256,13 @@ private:
 int main()
 {
     using tarvik::json::Value;
+    // Over a thousand threads at once (the clients and the provider's pool): at the system's
+    // default stack each, they alone would ask for more than 8 GB of address space.
+    pthread_attr_t small;
+    pthread_attr_init(&small);
+    pthread_attr_setstacksize(&small, 256 * 1024);
+    pthread_setattr_default_np(&small);
+    pthread_attr_destroy(&small);
     httplib::Server provider;
     provider.new_task_queue = [] { return new httplib::ThreadPool(mostStreams + 50); };
     provider.Post("/v1/chat/completions", [](const httplib::Request& request, httplib::Response& response) {

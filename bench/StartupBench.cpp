@@ -19,13 +19,16 @@
 #include <QRasterWindow>
 #include <QTimer>
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int startupRuns = 7;
+// The longest one start may take to draw its first frame and end.
+constexpr auto startLimit = std::chrono::seconds(60);
 constexpr const char* bareWindowFlag = "--bare-window";
 
 struct StartupFigures {
@@ -77,21 +82,37 @@ StartupFigures measureStart(const std::vector<std::string>& arguments, const std
         ::close(output[0]);
         return figures;
     }
+    // A start that never reports its frame, or never ends after it, is given up at the limit and
+    // counts as failed: the bench goes on with its other starts.
+    const auto giveUp = start + startLimit;
     std::string received;
     char buffer[256];
-    while (received.find("first frame\n") == std::string::npos) {
-        const ssize_t count = ::read(output[0], buffer, sizeof buffer);
-        if (count <= 0)
+    bool ended = false;
+    while (!ended) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp -
+                                                                                std::chrono::steady_clock::now());
+        pollfd readable{output[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) == 0)
             break;
-        received.append(buffer, static_cast<std::size_t>(count));
+        const ssize_t count = ::read(output[0], buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        ended = count <= 0;
+        if (count > 0)
+            received.append(buffer, static_cast<std::size_t>(count));
+        if (count > 0 && figures.firstFrameMilliseconds < 0 && received.find("first frame\n") != std::string::npos)
+            figures.firstFrameMilliseconds =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
-    if (received.find("first frame\n") != std::string::npos)
-        figures.firstFrameMilliseconds =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ::close(output[0]);
+    if (!ended) {
+        std::fprintf(stderr, "  a start gave no first frame and end within %lld s; it was stopped\n",
+                     static_cast<long long>(startLimit.count()));
+        ::kill(child, SIGKILL);
+    }
     int status = 0;
     rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (::wait4(child, &status, 0, &usage) != child || !ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
     figures.residentMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return figures;

@@ -34,7 +34,7 @@ bool namesThisComputer(std::string_view host)
 
 const TarvikMediaClient::Settings& TarvikMediaClient::Settings::standard()
 {
-    static const Settings settings{"https://api.kie.ai", 300, 2.5, "https://viruviredaro.app/"};
+    static const Settings settings{"https://api.kie.ai", 300, 2.5, "https://viruviredaro.app/", {}};
     return settings;
 }
 
@@ -79,7 +79,9 @@ std::vector<TarvikMediaArtifact> TarvikMediaClient::make(TarvikMediaKind kind, c
 {
     const std::string chosen = model ? *model : TarvikMediaClient::model(kind);
     const std::string taskID = start(kind, prompt, options, chosen, stop);
-    const auto links = wait(taskID, kind, stop);
+    auto links = wait(taskID, kind, stop);
+    if (settings.keepsLink)
+        std::erase_if(links, [&](const std::string& link) { return !settings.keepsLink(link); });
     const auto ids = tarvik::Uuid::random(links.size());
     std::vector<TarvikMediaArtifact> artifacts;
     for (std::size_t index = 0; index < links.size(); ++index)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TarvikMediaTransport;
@@ -39,6 +40,8 @@ public:
         double pollSeconds = 2.5;
         // Sent with music jobs; never listened on.
         std::string callbackURL;
+        // Which links of a finished job's answer become artifacts; without it, every one does.
+        std::function<bool(std::string_view link)> keepsLink;
 
         static const Settings& standard();
     };

@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <variant>
+#include <vector>
 
 extern char** environ;
 
@@ -313,6 +314,9 @@ constexpr std::string_view hereHomeSentence =
     "Commands cannot work in the home folder itself, or in a folder that holds it: choose a folder inside it.";
 constexpr std::string_view hereSharedSentence =
     "Commands cannot work in the shared temporary folder, or in a folder that holds it: choose a folder of their own.";
+constexpr std::string_view hereSystemSentence =
+    "Commands cannot work in a folder of the system itself (such as /etc, /usr or /var), or in a folder that holds "
+    "one: choose a project's own folder.";
 constexpr std::string_view hereOwnDataSentence =
     "Commands cannot work in ViruviRedaro's own data, settings or keys, or in a folder that holds them: choose "
     "another folder.";
@@ -637,6 +641,24 @@ std::optional<std::string> TarvikMacHere::folderRefusal(const fs::path& folder)
          {tarvik::folders::temporary(), fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
         if (TarvikWorkspace::holds(folder, shared))
             return std::string(hereSharedSentence);
+    }
+    // The system's settings, its running state, its devices and its start-up: nothing there is a
+    // project's, and a command there would read or change what every account relies on.
+    for (const fs::path system : {"/etc", "/run", "/proc", "/sys", "/dev", "/boot"}) {
+        if (TarvikWorkspace::holds(system, folder) || TarvikWorkspace::holds(folder, system))
+            return std::string(hereSystemSentence);
+    }
+    // The system's programs and libraries: refused themselves, though a project may live inside
+    // some of them (/opt/tool, /srv/site, /usr/src/kernel, /var/www/site).
+    std::vector<fs::path> programs{"/usr", "/var", "/bin", "/sbin", "/opt", "/srv"};
+    std::error_code unlisted;
+    for (fs::directory_iterator top("/", unlisted), end; !unlisted && top != end; top.increment(unlisted)) {
+        if (top->path().filename().string().starts_with("lib"))
+            programs.push_back(top->path());
+    }
+    for (const fs::path& system : programs) {
+        if (TarvikWorkspace::holds(folder, system))
+            return std::string(hereSystemSentence);
     }
     for (const fs::path& own : {tarvik::folders::appFolder(), tarvik::folders::applicationSupport() / "tarvik-backend",
                                 tarvik::folders::userDefaults()}) {

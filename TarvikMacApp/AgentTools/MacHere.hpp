@@ -89,8 +89,10 @@ public:
     // person's start-up files, keys and everything else would be theirs to change.
     static bool holdsHome(const std::filesystem::path& folder);
     // Why `folder` can be no folder for commands, missions and their file tools, or nothing when
-    // it can be: the home folder, a shared temporary folder (/tmp and its kin), and this
-    // application's own data, settings and keys are refused, and so is any folder holding one.
+    // it can be: the home folder, a shared temporary folder (/tmp and its kin), this application's
+    // own data, settings and keys, and /usr, /var, /bin, /sbin, /lib*, /opt and /srv themselves are
+    // refused, and so is any folder holding one; so are /etc, /run, /proc, /sys, /dev and /boot with
+    // everything inside them.
     static std::optional<std::string> folderRefusal(const std::filesystem::path& folder);
     // The verdict acted on: without a boundary an allowed command asks as well, since it would run
     // with the person's full rights.

@@ -23,7 +23,7 @@ using Job = tarvik::WorkHandoff::Job;
 void printLines(const std::vector<std::string>& lines)
 {
     for (const auto& line : lines)
-        std::printf("%s\n", line.c_str());
+        std::printf("%s\n", tarvik::text::terminalText(line, tarvik::text::LineBreaks::kept).c_str());
     std::fflush(stdout);
 }
 

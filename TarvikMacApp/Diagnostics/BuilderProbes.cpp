@@ -36,7 +36,7 @@ constexpr std::int64_t summaryShown = 120;
 void printLines(const std::vector<std::string>& lines)
 {
     for (const auto& line : lines)
-        std::printf("%s\n", line.c_str());
+        std::printf("%s\n", tarvik::text::terminalText(line, tarvik::text::LineBreaks::kept).c_str());
     std::fflush(stdout);
 }
 

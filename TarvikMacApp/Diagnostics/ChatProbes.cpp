@@ -29,7 +29,7 @@ constexpr const char* chatProbeRouter = "Claude Haiku 4.5";
 void chatProbePrint(const std::vector<std::string>& lines)
 {
     for (const auto& line : lines)
-        std::printf("%s\n", line.c_str());
+        std::printf("%s\n", tarvik::text::terminalText(line, tarvik::text::LineBreaks::kept).c_str());
     std::fflush(stdout);
 }
 

@@ -87,9 +87,9 @@ Outcome computerProbeSave(const std::string& start, const std::string& body, con
 void computerProbeFinish(const Outcome& outcome, const std::function<void(int)>& end)
 {
     for (const std::string& line : outcome.lines) {
-        std::printf("%s\n", line.c_str());
+        std::printf("%s\n", tarvik::text::terminalText(line, tarvik::text::LineBreaks::kept).c_str());
         if (outcome.alsoToErrors)
-            std::fprintf(stderr, "%s\n", line.c_str());
+            std::fprintf(stderr, "%s\n", tarvik::text::terminalText(line, tarvik::text::LineBreaks::kept).c_str());
     }
     std::fflush(stdout);
     end(outcome.status);

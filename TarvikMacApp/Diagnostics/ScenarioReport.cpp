@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Diagnostics/ScenarioReport.hpp"
 
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 
 #include <cstdio>
@@ -10,7 +11,7 @@ namespace TarvikMacScenario {
 void WorkerReport::line(const std::string& text) const
 {
     m_handBack([text = m_secrets == Secrets::takenOut ? TarvikKeychain::withoutStoredSecrets(text) : text] {
-        std::printf("%s\n", text.c_str());
+        std::printf("%s\n", tarvik::text::terminalText(text, tarvik::text::LineBreaks::kept).c_str());
         std::fflush(stdout);
     });
 }

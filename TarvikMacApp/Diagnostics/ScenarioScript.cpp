@@ -1,4 +1,5 @@
 #include "TarvikMacApp/Diagnostics/ScenarioScript.hpp"
+#include "TarvikPlatform/Text.hpp"
 
 #include <condition_variable>
 #include <cstdio>
@@ -9,7 +10,7 @@ namespace TarvikMacScenario {
 
 void say(const std::string& line)
 {
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", tarvik::text::terminalText(line, tarvik::text::LineBreaks::kept).c_str());
     std::fflush(stdout);
 }
 

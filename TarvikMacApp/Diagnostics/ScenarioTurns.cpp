@@ -7,6 +7,7 @@
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Beneath.hpp"
 #include "TarvikPlatform/Folders.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
@@ -190,7 +191,7 @@ bool removeTree(int parentFd, const std::string& name, int depthLimit)
 
 void printLine(const std::string& line)
 {
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", tarvik::text::terminalText(line, tarvik::text::LineBreaks::kept).c_str());
     std::fflush(stdout);
 }
 

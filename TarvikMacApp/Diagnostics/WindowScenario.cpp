@@ -30,7 +30,7 @@ const std::string windowSourcesMarker = "**Sources**";
 
 void windowPrint(const std::string& line)
 {
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", tarvik::text::terminalText(line, tarvik::text::LineBreaks::kept).c_str());
     std::fflush(stdout);
 }
 

@@ -37,6 +37,12 @@ struct BrainLaunchFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Everything the folder's files, an earlier brain or a plan chose reaches the terminal through this.
+std::string shown(std::string_view text)
+{
+    return tarvik::text::terminalText(text);
+}
+
 template <class T>
 T readDocument(const std::string& file, std::string_view what)
 {
@@ -44,24 +50,28 @@ T readDocument(const std::string& file, std::string_view what)
     try {
         text = tarvik::readFileIfPresent(file, brainLaunchFileLimit);
     } catch (const tarvik::FileError& failure) {
-        throw BrainLaunchFailure("The file " + file + " does not read: " + failure.what() + ".");
+        throw BrainLaunchFailure("The file " + shown(file) + " does not read: " + shown(failure.what()) + ".");
     }
     if (!text)
-        throw BrainLaunchFailure("The file " + file + " does not exist.");
+        throw BrainLaunchFailure("The file " + shown(file) + " does not exist.");
     try {
         if constexpr (std::is_same_v<T, TarvikBrain>)
             return TarvikBrainText::read(*text);
         else
             return tarvik::json::decode<T>(tarvik::json::parse(*text));
     } catch (const tarvik::json::DecodeError& failure) {
-        throw BrainLaunchFailure("The file " + file + " does not read as " + std::string(what) + " at " +
-                                 (failure.path.empty() ? "the top level" : failure.path) + ": " + failure.detail);
+        throw BrainLaunchFailure("The file " + shown(file) + " does not read as " + std::string(what) + " at " +
+                                 (failure.path.empty() ? "the top level" : shown(failure.path)) + ": " +
+                                 shown(failure.detail));
     }
 }
 
 std::string listed(const std::vector<std::string>& items)
 {
-    return items.empty() ? "none" : tarvik::text::joined(items, ", ");
+    std::string line;
+    for (const std::string& item : items)
+        line += (line.empty() ? "" : ", ") + shown(item);
+    return items.empty() ? "none" : line;
 }
 
 std::string percent(double share)
@@ -105,27 +115,39 @@ const char* riskReason(TarvikRisk::Factor factor)
     return "";
 }
 
+// The brain is of the files read; the person is told what it does not know of.
+void printLeftOut(std::FILE* out, const TarvikMacModel::LeftOut& leftOut)
+{
+    if (leftOut.files > 0)
+        std::fprintf(out, "Left out: %s%zu more source files, past the limit of %zu files read\n",
+                     leftOut.unseen ? "at least " : "", leftOut.files, TarvikMacModel::sourceLimit);
+    if (leftOut.unseen)
+        std::fprintf(out, "Left out: the rest of the folder, past the %zu entries a reading looks at\n",
+                     TarvikMacModel::entryLimit);
+}
+
 void printSince(std::FILE* out, const std::string& file, const TarvikBrain& earlier, const TarvikFileView& current)
 {
     const auto states = earlier.states(current);
-    std::fprintf(out, "Since %s: %zu of %zu components unverified or orphaned\n", file.c_str(),
+    std::fprintf(out, "Since %s: %zu of %zu components unverified or orphaned\n", shown(file).c_str(),
                  earlier.unverifiedCount(current), states.size());
     for (const auto& [id, state] : states)
         if (state != TarvikBrainState::verified)
-            std::fprintf(out, "%s %s\n", std::string(tarvik::rawName(state)).c_str(), id.c_str());
+            std::fprintf(out, "%s %s\n", std::string(tarvik::rawName(state)).c_str(), shown(id).c_str());
     const TarvikAccuracy accuracy = TarvikEvolutionReport::accuracy(earlier.evolution);
     const auto share = accuracy.share();
     std::fprintf(out, "Predictions analysed: %lld, complete: %lld, share: %s\n",
                  static_cast<long long>(accuracy.analysed), static_cast<long long>(accuracy.complete),
                  share ? percent(*share).c_str() : "none");
     for (const TarvikEvolutionEvent& miss : accuracy.misses)
-        std::fprintf(out, "Missed by \"%s\": %s\n", miss.intent.c_str(), listed(miss.actual->unpredicted).c_str());
+        std::fprintf(out, "Missed by \"%s\": %s\n", shown(miss.intent).c_str(),
+                     listed(miss.actual->unpredicted).c_str());
     std::fprintf(out, "Verified evolutions: %lld\n",
                  static_cast<long long>(TarvikEvolutionReport::verifiedEvolutions(earlier.evolution)));
     const auto open = TarvikEvolutionReport::openRegressions(earlier.evolution);
     std::fprintf(out, "Open regressions: %zu\n", open.size());
     for (const TarvikEvolutionEvent& regression : open)
-        std::fprintf(out, "Open regression: %s\n", regression.intent.c_str());
+        std::fprintf(out, "Open regression: %s\n", shown(regression.intent).c_str());
 }
 
 // The earlier brain and the new one as two snapshots of the project, and, with a text, what its
@@ -178,14 +200,14 @@ void printChange(std::FILE* out, const BrainChange& change)
     std::fprintf(out, "Dependencies: %lld added, %lld removed\n", static_cast<long long>(evolution.addedDependencies),
                  static_cast<long long>(evolution.removedDependencies));
     for (const TarvikDecision& decision : evolution.decisions)
-        std::fprintf(out, "New decision %s: %s\n", decision.id.c_str(), decision.title.c_str());
+        std::fprintf(out, "New decision %s: %s\n", shown(decision.id).c_str(), shown(decision.title).c_str());
     if (!change.check)
         return;
     const TarvikPredictionCheck& check = *change.check;
-    std::fprintf(out, "Prediction check of \"%s\": hit %s; missed %s; overreach %s\n", check.intent.c_str(),
+    std::fprintf(out, "Prediction check of \"%s\": hit %s; missed %s; overreach %s\n", shown(check.intent).c_str(),
                  listed(check.hit()).c_str(), listed(check.missed()).c_str(), listed(check.overreach()).c_str());
     const TarvikMeasure recall = check.recall();
-    std::fprintf(out, "Recall: %s (%s)\n", percent(recall.value).c_str(), recall.basis.c_str());
+    std::fprintf(out, "Recall: %s (%s)\n", percent(recall.value).c_str(), shown(recall.basis).c_str());
 }
 
 void printImpact(std::FILE* out, const std::string& text, const TarvikBrain& brain, const TarvikFileView& current)
@@ -196,8 +218,8 @@ void printImpact(std::FILE* out, const std::string& text, const TarvikBrain& bra
     std::fprintf(out, "Mentioned: %s\n", listed(entry).c_str());
     const TarvikImpact impact = TarvikImpactAnalyser::analyse(text, entry, {}, brain, current);
     for (const TarvikReach& reach : impact.reached)
-        std::fprintf(out, "Reached %s: %lld hops%s, %s\n", reach.componentID.c_str(),
-                     static_cast<long long>(reach.hops), reach.via ? (" via " + *reach.via).c_str() : "",
+        std::fprintf(out, "Reached %s: %lld hops%s, %s\n", shown(reach.componentID).c_str(),
+                     static_cast<long long>(reach.hops), reach.via ? (" via " + shown(*reach.via)).c_str() : "",
                      std::string(tarvik::rawName(reach.state)).c_str());
     std::fprintf(out, "Tests: %s\n", listed(impact.tests).c_str());
     std::fprintf(out, "Decisions: %s\n", listed(impact.decisions).c_str());
@@ -209,7 +231,7 @@ void printImpact(std::FILE* out, const std::string& text, const TarvikBrain& bra
     const TarvikPrediction prediction = impact.prediction();
     std::fprintf(out, "Prediction: %lld components, %lld tests, risk %s\n",
                  static_cast<long long>(prediction.components), static_cast<long long>(prediction.tests),
-                 prediction.risk.c_str());
+                 shown(prediction.risk).c_str());
 }
 
 // What the control centre would be shown of the brain: its findings since the earlier brain, its
@@ -219,26 +241,26 @@ void printChecks(std::FILE* out, const TarvikBrain& brain, const std::optional<T
                  const std::map<std::string, TarvikBrainState>& states, const std::vector<TarvikConflict>& conflicts)
 {
     const auto findings = TarvikAutopilot::watch(brain, earlier ? &*earlier : nullptr, states, TarvikWatchState{});
-    std::fprintf(out, "Findings: %s\n", TarvikAutopilot::summary(findings).value_or("none").c_str());
+    std::fprintf(out, "Findings: %s\n", shown(TarvikAutopilot::summary(findings).value_or("none")).c_str());
     for (const TarvikFinding& finding : findings)
-        std::fprintf(out, "Finding %s (%s, %s): %s; %s\n", finding.id.c_str(),
+        std::fprintf(out, "Finding %s (%s, %s): %s; %s\n", shown(finding.id).c_str(),
                      std::string(tarvik::rawName(finding.kind)).c_str(),
-                     std::string(tarvik::rawName(finding.weight)).c_str(), finding.headline.c_str(),
-                     finding.evidence.c_str());
+                     std::string(tarvik::rawName(finding.weight)).c_str(), shown(finding.headline).c_str(),
+                     shown(finding.evidence).c_str());
     const TarvikHealth health = TarvikHealthReader::read(brain, states, conflicts, 0);
     const auto score = health.score();
     std::fprintf(out, "Health: %s\n",
                  score ? (std::to_string(static_cast<long long>(*score * 100)) + "%").c_str() : "none");
     for (const TarvikSignal& signal : health.signals)
-        std::fprintf(out, "Signal %s: %s, %s\n", signal.name.c_str(),
-                     std::string(tarvik::rawName(signal.state)).c_str(), signal.detail.c_str());
+        std::fprintf(out, "Signal %s: %s, %s\n", shown(signal.name).c_str(),
+                     std::string(tarvik::rawName(signal.state)).c_str(), shown(signal.detail).c_str());
     const TarvikIntegrityReport integrity = TarvikIntegrityEngine::read(brain);
     const auto worst = integrity.worst();
     std::fprintf(out, "Integrity: %s\n",
                  worst ? ("worst drift " + std::string(tarvik::rawName(*worst))).c_str() : "no drift");
     for (const TarvikDrift& drift : integrity.drifts)
         std::fprintf(out, "Drift %s from \"%s\": %s\n", std::string(tarvik::rawName(drift.level)).c_str(),
-                     drift.principle.c_str(), listed(drift.against).c_str());
+                     shown(drift.principle).c_str(), listed(drift.against).c_str());
     std::fprintf(out, "Held: %s\n", listed(integrity.held).c_str());
 }
 
@@ -257,13 +279,15 @@ void printAskChecks(std::FILE* out, const std::string& text, const TarvikBrain& 
         std::fprintf(out, "Conflicts: none\n");
     for (const TarvikConflict& conflict : conflicts)
         std::fprintf(out, "Conflict %s with %s (%s): %s; shared words: %s\n",
-                     std::string(tarvik::rawName(conflict.severity)).c_str(), conflict.id.c_str(),
-                     conflict.decisionTitle.c_str(), conflict.because.c_str(), conflict.matched.c_str());
+                     std::string(tarvik::rawName(conflict.severity)).c_str(), shown(conflict.id).c_str(),
+                     shown(conflict.decisionTitle).c_str(), shown(conflict.because).c_str(),
+                     shown(conflict.matched).c_str());
     const auto drifts = TarvikIntegrityEngine::check(text, brain);
     if (drifts.empty())
         std::fprintf(out, "Proposal drifts: none\n");
     for (const TarvikDrift& drift : drifts)
-        std::fprintf(out, "Proposal drifts from \"%s\": %s\n", drift.principle.c_str(), listed(drift.against).c_str());
+        std::fprintf(out, "Proposal drifts from \"%s\": %s\n", shown(drift.principle).c_str(),
+                     listed(drift.against).c_str());
 }
 
 std::string describe(const TarvikPlanProblem& problem)
@@ -271,35 +295,38 @@ std::string describe(const TarvikPlanProblem& problem)
     using Kind = TarvikPlanProblem::Kind;
     switch (problem.kind) {
     case Kind::supersedesWithoutRecording:
-        return "The plan supersedes decision " + problem.decision + ", but no step records a decision.";
-    case Kind::stepProvesNothing: return "Step " + problem.step + " verifies nothing and records no decision.";
+        return "The plan supersedes decision " + shown(problem.decision) + ", but no step records a decision.";
+    case Kind::stepProvesNothing: return "Step " + shown(problem.step) + " verifies nothing and records no decision.";
     case Kind::danglingDependency:
-        return "Step " + problem.step + " depends on " + problem.missing + ", which no step of the plan is.";
+        return "Step " + shown(problem.step) + " depends on " + shown(problem.missing) +
+               ", which no step of the plan is.";
     case Kind::cycle:
-        return "Steps " + tarvik::text::joined(problem.steps, ", ") +
-               " cannot be put in order: their dependencies run in a circle.";
+        return "Steps " + listed(problem.steps) + " cannot be put in order: their dependencies run in a circle.";
     }
     return {};
 }
 
 void printPlan(std::FILE* out, const TarvikPlan& plan, const TarvikBrain& brain, const TarvikFileView& current)
 {
-    std::fprintf(out, "Plan: %s (%s), %zu steps\n", plan.intent.c_str(), plan.option.c_str(), plan.steps.size());
+    std::fprintf(out, "Plan: %s (%s), %zu steps\n", shown(plan.intent).c_str(), shown(plan.option).c_str(),
+                 plan.steps.size());
     const auto problems = TarvikPlanAudit::problems(plan);
     if (problems.empty())
         std::fprintf(out, "No problems found.\n");
     for (const TarvikPlanProblem& problem : problems)
         std::fprintf(out, "%s\n", describe(problem).c_str());
     for (const TarvikConstraintViolation& violation : TarvikConstraintChecker::violations(plan, brain.constraints))
-        std::fprintf(out, "Step %s breaks %s (%s): %s\n", violation.stepID.c_str(), violation.constraint.id.c_str(),
-                     violation.constraint.statement.c_str(), violation.matched.c_str());
+        std::fprintf(out, "Step %s breaks %s (%s): %s\n", shown(violation.stepID).c_str(),
+                     shown(violation.constraint.id).c_str(), shown(violation.constraint.statement).c_str(),
+                     shown(violation.matched).c_str());
     std::vector<std::string> touched;
     for (const TarvikPlanStep& step : plan.steps)
         if (step.component)
             touched.push_back(*step.component);
     const TarvikImpact impact = TarvikImpactAnalyser::analyse(plan.intent, touched, {}, brain, current);
     for (const TarvikConstraint& constraint : TarvikConstraintChecker::inScope(brain.constraints, impact))
-        std::fprintf(out, "No check covers %s: %s\n", constraint.id.c_str(), constraint.statement.c_str());
+        std::fprintf(out, "No check covers %s: %s\n", shown(constraint.id).c_str(),
+                     shown(constraint.statement).c_str());
 }
 
 } // namespace
@@ -318,8 +345,9 @@ int TarvikBrainLaunch::run(std::FILE* out, std::FILE* err) const
     try {
         std::error_code error;
         if (!std::filesystem::is_directory(folder, error))
-            throw BrainLaunchFailure("The folder " + folder + " does not exist.");
-        const TarvikAppDocument document = TarvikMacModel::sourceDocument(folder);
+            throw BrainLaunchFailure("The folder " + shown(folder) + " does not exist.");
+        TarvikMacModel::LeftOut leftOut;
+        const TarvikAppDocument document = TarvikMacModel::sourceDocument(folder, {}, {}, &leftOut);
         const auto& sources = *document.sources;
         auto hashes = TarvikBrainBuilder::fileHashes(sources);
         TarvikBrain brain = TarvikBrainBuilder::brain(document, hashes, tarvik::Uuid::random(), "", "working copy");
@@ -342,6 +370,7 @@ int TarvikBrainLaunch::run(std::FILE* out, std::FILE* err) const
             std::fprintf(out, "%s\n", TarvikBrainText::write(brain).c_str());
         else
             printCounts(out, sources.size(), brain);
+        printLeftOut(out, leftOut);
         if (!json)
             printChecks(out, brain, earlier, earlier ? earlier->states(current) : brain.states(current), conflicts);
         if (earlier)

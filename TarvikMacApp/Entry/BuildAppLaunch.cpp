@@ -6,7 +6,6 @@
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
-#include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
@@ -34,13 +33,6 @@
 #include <thread>
 
 namespace {
-
-// A model's text as one terminal line: no line breaks of its own and no control characters.
-std::string shownLine(const std::string& text)
-{
-    const std::string quoted = tarvik::json::dump(tarvik::json::Value(tarvik::text::replacingInvalidUtf8(text)));
-    return tarvik::text::showingHiddenCharacters(std::string_view(quoted).substr(1, quoted.size() - 2));
-}
 
 void printNow(std::FILE* out, const std::string& text)
 {
@@ -149,35 +141,36 @@ std::string TarvikBuildAppLaunch::resultLines(const TarvikAgentBuildResult& resu
 {
     std::string text;
     if (!result.thought.empty())
-        text += "Thought: " + shownLine(result.thought) + "\n";
+        text += "Thought: " + tarvik::text::terminalText(result.thought) + "\n";
     for (const auto& line : result.plan)
-        text += "Plan: " + shownLine(line) + "\n";
+        text += "Plan: " + tarvik::text::terminalText(line) + "\n";
     for (const auto& todo : result.todos)
-        text += "To-do: " + shownLine(todo) + "\n";
+        text += "To-do: " + tarvik::text::terminalText(todo) + "\n";
     for (const auto& question : result.questions) {
-        text += "Question: " + shownLine(question.prompt) + "\n";
+        text += "Question: " + tarvik::text::terminalText(question.prompt) + "\n";
         for (const auto& option : question.options)
-            text += "  Option: " + shownLine(option) + "\n";
+            text += "  Option: " + tarvik::text::terminalText(option) + "\n";
     }
     if (!result.questions.empty() || !result.document)
         return text;
     const TarvikAgentActivity feed = TarvikAgentActivitySynth::make(result.document, previous, result.narration,
                                                                     result.thought, std::nullopt);
-    text += "Activity: " + shownLine(feed.summary) + "\n";
+    text += "Activity: " + tarvik::text::terminalText(feed.summary) + "\n";
     for (const auto& step : feed.steps) {
         // As the window's feed shows a step: what it touched, else what it says.
         text += "  " + feedLabel(step.verb);
         if (step.target)
-            text += " " + shownLine(step.target->fileLabel());
+            text += " " + tarvik::text::terminalText(step.target->fileLabel());
         else if (!step.detail.empty())
-            text += " " + shownLine(step.detail);
+            text += " " + tarvik::text::terminalText(step.detail);
         if (step.hasDiffStats())
             text += " +" + std::to_string(step.added) + " -" + std::to_string(step.removed);
         text += "\n";
     }
     for (const auto& problem : TarvikDocumentCheck::run(*result.document))
         if (problem.severity == TarvikDocumentProblem::Severity::broken)
-            text += "FAILED: " + shownLine(problem.where_) + ": " + shownLine(problem.detail) + "\n";
+            text += "FAILED: " + tarvik::text::terminalText(problem.where_) + ": " +
+                    tarvik::text::terminalText(problem.detail) + "\n";
     return text;
 }
 
@@ -236,7 +229,7 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
             seen = text.size();
             if (const auto name = watch.read(text)) {
                 named = true;
-                printNow(out, "Name: " + shownLine(*name) + "\n");
+                printNow(out, "Name: " + tarvik::text::terminalText(*name) + "\n");
             }
         };
         // Each further turn says why it is asked for, and its name line comes again.
@@ -275,7 +268,7 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
         return failed(out, failure);
 
     if (!named && result->document)
-        printNow(out, "Name: " + shownLine(result->document->name) + "\n");
+        printNow(out, "Name: " + tarvik::text::terminalText(result->document->name) + "\n");
     printNow(out, resultLines(*result, previous));
     const TarvikTokenCount tokens = TarvikUI::TarvikAgent::lastTokens();
     printNow(out, "Tokens: " + std::to_string(tokens.input) + " in, " + std::to_string(tokens.output) + " out\n");

@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Entry/GenerateLaunch.hpp"
 
+#include "TarvikEngine/Web.hpp"
 #include "TarvikKit/Media/MediaTool.hpp"
 #include "TarvikKit/Media/MediaTransport.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
@@ -7,6 +8,7 @@
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikPlatform/Url.hpp"
 #include "TarvikUI/Library/Library.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 
@@ -35,12 +37,6 @@ constexpr std::array<GenerateKind, 4> generateKinds{{
     {"audio", TarvikMediaKind::audio, TarvikTool::music},
     {"3d", TarvikMediaKind::model3d, TarvikTool::object3d},
 }};
-
-// What came from the service, shown so that nothing in it can steer the terminal.
-std::string generateTerminalText(std::string_view text)
-{
-    return tarvik::text::showingHiddenCharacters(tarvik::text::replacingInvalidUtf8(text));
-}
 
 } // namespace
 
@@ -86,10 +82,24 @@ int TarvikGenerateLaunch::launch(const tarvik::LaunchArguments& arguments, int q
     return std::get<TarvikGenerateLaunch>(launch).run(quitSignals, out, errors);
 }
 
+bool TarvikGenerateLaunch::keepsLink(std::string_view link, std::string_view service)
+{
+    const auto url = tarvik::Url::parse(link);
+    if (!url)
+        return false;
+    const std::string scheme = tarvik::text::lowercased(url->scheme());
+    if (const auto own = tarvik::Url::parse(service);
+        own && scheme == tarvik::text::lowercased(own->scheme()) &&
+        tarvik::text::lowercased(url->host()) == tarvik::text::lowercased(own->host()) && url->port() == own->port())
+        return true;
+    return scheme == "https" && TarvikWeb::isPublic(url->text());
+}
+
 int TarvikGenerateLaunch::run(int quitSignals, std::FILE* out, std::FILE* errors) const
 {
     auto settings = TarvikMediaClient::Settings::standard();
     settings.baseURL = TarvikKieConfig::baseURL();
+    settings.keepsLink = [service = settings.baseURL](std::string_view link) { return keepsLink(link, service); };
     const TarvikMediaClient client(
         std::make_shared<TarvikMediaURLTransport>(std::make_shared<tarvik::http::CurlHttpClient>()), settings,
         [] { return TarvikKieConfig::apiKey(); }, TarvikMediaClient::steadySleep());
@@ -123,11 +133,14 @@ int TarvikGenerateLaunch::run(int quitSignals, std::FILE* out, std::FILE* errors
     worker.join();
     ::close(finished);
 
-    std::fprintf(out, "%s\n", generateTerminalText(result->output.text).c_str());
+    std::fprintf(out, "%s\n", tarvik::text::terminalText(result->output.text, tarvik::text::LineBreaks::kept).c_str());
     const auto kind = std::find_if(generateKinds.begin(), generateKinds.end(),
                                    [this](const GenerateKind& entry) { return tool.ends_with(entry.name); });
     for (const auto& artifact : made)
-        std::fprintf(out, "%s\n", generateTerminalText(tarvik::json::dump(tarvik::json::encode(artifact))).c_str());
+        std::fprintf(out, "%s\n",
+                     tarvik::text::terminalText(tarvik::json::dump(tarvik::json::encode(artifact)),
+                                                tarvik::text::LineBreaks::kept)
+                         .c_str());
     std::fflush(out);
     try {
         for (const auto& artifact : made)

@@ -12,7 +12,7 @@
 namespace TarvikLaunchFile {
 
 // The parsed document, or the sentence saying why it cannot be read: missing, not a readable
-// regular file, larger than `limit` bytes, or not JSON.
+// regular file, larger than `limit` bytes, not JSON, or giving a key twice in one object.
 std::variant<tarvik::json::Value, std::string> read(const std::filesystem::path& path, std::size_t limit);
 
 // The sentence for a document that parsed but does not hold what it should.

@@ -18,13 +18,6 @@
 
 namespace {
 
-// A model's text as it may reach a terminal: line breaks and tabs stay, anything that would steer
-// the terminal is shown as what it is.
-std::string toolTerminalText(std::string_view text)
-{
-    return tarvik::text::showingHiddenCharacters(tarvik::text::replacingInvalidUtf8(text));
-}
-
 std::string toolNames()
 {
     std::string names;
@@ -45,7 +38,10 @@ public:
             std::fputs("\n", m_out);
             m_printed.clear();
         }
-        std::fputs(toolTerminalText(std::string_view(body).substr(m_printed.size())).c_str(), m_out);
+        std::fputs(
+            tarvik::text::terminalText(std::string_view(body).substr(m_printed.size()), tarvik::text::LineBreaks::kept)
+                .c_str(),
+            m_out);
         std::fflush(m_out);
         m_printed = body;
     }
@@ -122,16 +118,18 @@ int TarvikMakeToolLaunch::run(int quitSignals, std::FILE* out) const
     std::string shown = printer.printed();
     // A reply that was not the JSON asked for streamed no body: it is the deliverable itself.
     if (result && shown != result->body) {
-        std::fprintf(out, "%s%s", shown.empty() ? "" : "\n", toolTerminalText(result->body).c_str());
+        std::fprintf(out, "%s%s", shown.empty() ? "" : "\n",
+                     tarvik::text::terminalText(result->body, tarvik::text::LineBreaks::kept).c_str());
         shown = result->body;
     }
     if (!shown.empty() && !shown.ends_with('\n'))
         std::fputs("\n", out);
     if (!result) {
-        std::fprintf(out, "tool failed: %s\n", toolTerminalText(failure).c_str());
+        std::fprintf(out, "tool failed: %s\n", tarvik::text::terminalText(failure).c_str());
         return 1;
     }
-    std::fprintf(out, "Title: %s\nFile extension: %s\nThought: %s\n", toolTerminalText(result->title).c_str(),
-                 result->fileExtension.c_str(), toolTerminalText(result->thought).c_str());
+    std::fprintf(out, "Title: %s\nFile extension: %s\nThought: %s\n", tarvik::text::terminalText(result->title).c_str(),
+                 tarvik::text::terminalText(result->fileExtension).c_str(),
+                 tarvik::text::terminalText(result->thought).c_str());
     return 0;
 }

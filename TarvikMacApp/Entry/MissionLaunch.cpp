@@ -57,12 +57,6 @@ bool sharesWhatTheRuleGuards(const TarvikRuleConflict& conflict)
 
 } // namespace
 
-std::string TarvikMissionLaunch::terminalText(const std::string& text)
-{
-    const std::string quoted = tarvik::json::dump(tarvik::json::Value(tarvik::text::replacingInvalidUtf8(text)));
-    return tarvik::text::showingHiddenCharacters(std::string_view(quoted).substr(1, quoted.size() - 2));
-}
-
 bool TarvikMissionLaunch::asked(const tarvik::LaunchArguments& arguments)
 {
     return arguments.has("-mission");
@@ -196,15 +190,16 @@ std::vector<TarvikRule> TarvikMissionLaunch::settledRules(std::FILE* out) const
     std::vector<TarvikRule> forThisTask;
     bool fileChanged = false;
     const auto settle = [&](const TarvikRuleConflict& conflict, bool inFile) {
-        launchPrint(out, "  \u00B7 The task runs against the rule \u201C" + terminalText(conflict.standing.name) +
-                             "\u201D: " + terminalText(tarvik::text::joined(conflict.evidence, ", ")) + "\n");
+        launchPrint(
+            out, "  \u00B7 The task runs against the rule \u201C" + tarvik::text::terminalText(conflict.standing.name) +
+                     "\u201D: " + tarvik::text::terminalText(tarvik::text::joined(conflict.evidence, ", ")) + "\n");
         if (resolution == Resolution::changeTheStandingRule && inFile) {
             fromFile = TarvikRuleEngine::resolve(conflict, resolution, std::nullopt, std::move(fromFile));
             fileChanged = true;
             return;
         }
         if (resolution == Resolution::changeTheStandingRule)
-            launchPrint(out, "  \u00B7 \u201C" + terminalText(conflict.standing.name) +
+            launchPrint(out, "  \u00B7 \u201C" + tarvik::text::terminalText(conflict.standing.name) +
                                  "\u201D is built in and stays; the task departs from it this once.\n");
         const Resolution chosen = resolution == Resolution::keepTheStandingRule ? resolution
                                                                                 : Resolution::onceForThisTask;
@@ -220,10 +215,11 @@ std::vector<TarvikRule> TarvikMissionLaunch::settledRules(std::FILE* out) const
         try {
             tarvik::writeAtomically(*rulesFile, tarvik::json::dump(tarvik::json::encode(fromFile)) + "\n",
                                     {.permissions = std::filesystem::perms(0644)});
-            launchPrint(
-                out, "  \u00B7 The rules file now holds the changed rule: " + terminalText(rulesFile->string()) + "\n");
+            launchPrint(out, "  \u00B7 The rules file now holds the changed rule: " +
+                                 tarvik::text::terminalText(rulesFile->string()) + "\n");
         } catch (const std::exception& error) {
-            launchPrint(out, "  \u00B7 The rules file could not be written: " + terminalText(error.what()) + "\n");
+            launchPrint(out, "  \u00B7 The rules file could not be written: " +
+                                 tarvik::text::terminalText(error.what()) + "\n");
         }
     }
     std::vector<TarvikRule> settled = builtIn;
@@ -276,10 +272,11 @@ std::string TarvikMissionLaunch::summary(const TarvikRun& run)
     text += "outcome: " + std::string(tarvik::rawName(run.outcome())) + "\n";
     text += "spent:   " + std::to_string(run.budget ? run.budget->spent : 0) + " tokens\n";
     text += "touched: " +
-            terminalText(tarvik::text::joined(std::vector<std::string>(run.touched.begin(), run.touched.end()), ", ")) +
+            tarvik::text::terminalText(
+                tarvik::text::joined(std::vector<std::string>(run.touched.begin(), run.touched.end()), ", ")) +
             "\n";
     if (run.stoppedBecause)
-        text += "reason:  " + terminalText(*run.stoppedBecause) + "\n";
+        text += "reason:  " + tarvik::text::terminalText(*run.stoppedBecause) + "\n";
     for (const TarvikVerification& verification : run.verifications) {
         text += std::string("verified by a different agent: ") + (verification.isSelfJudged() ? "false" : "true") +
                 "\n";
@@ -334,7 +331,7 @@ int TarvikMissionLaunch::run(int interrupt, std::FILE* out) const
             return refusedStatus;
         }
         workFolder = std::get<std::filesystem::path>(made);
-        launchPrint(out, "folder: " + terminalText(workFolder.string()) + "\n");
+        launchPrint(out, "folder: " + tarvik::text::terminalText(workFolder.string()) + "\n");
     }
     const std::vector<TarvikRule> rulesForWorker = chosenTeam ? std::vector<TarvikRule>{} : settledRules(out);
     const int finished = ::eventfd(0, EFD_CLOEXEC);
@@ -360,6 +357,6 @@ int TarvikMissionLaunch::run(int interrupt, std::FILE* out) const
         mission.request_stop();
     mission.join();
     ::close(finished);
-    launchPrint(out, summary(*result) + "folder:  " + terminalText(workFolder.string()) + "\n");
+    launchPrint(out, summary(*result) + "folder:  " + tarvik::text::terminalText(workFolder.string()) + "\n");
     return exitStatus(*result);
 }

@@ -57,10 +57,6 @@ struct TarvikMissionLaunch {
     // A new folder of the run's own, "tarvik-mission-" and eight hexadecimal digits (0700), under
     // the temporary folder, or why none could be made. Kept after the run.
     static std::variant<std::filesystem::path, std::string> privateFolder();
-    // Text a model, a file or the folder's names chose, made safe for the person's terminal: escaped
-    // as the event lines are (no line of its own, no control character), and with every other
-    // character that does not show as itself written out.
-    static std::string terminalText(const std::string& text);
 
     // Whether the arguments ask for a mission at all.
     static bool asked(const tarvik::LaunchArguments& arguments);

@@ -41,6 +41,12 @@ const std::array<std::pair<std::string_view, TarvikAppDocument (*)()>, 3> exampl
     {"habitTrackerWithTheUsualBugs", &TarvikAppExample::habitTrackerWithTheUsualBugs},
 }};
 
+// Everything the document, a model or a service chose reaches the terminal through this.
+std::string printable(std::string_view text)
+{
+    return tarvik::text::terminalText(text);
+}
+
 std::string hexOf(const tarvik::views::Color& color)
 {
     const auto byte = [](double component) {
@@ -69,7 +75,7 @@ std::string rowText(const TarvikRow& row)
 {
     std::string line;
     for (const auto& [field, value] : row)
-        line += (line.empty() ? "" : ", ") + field + " " + value.asText();
+        line += (line.empty() ? "" : ", ") + printable(field) + " " + printable(value.asText());
     return line;
 }
 
@@ -129,23 +135,17 @@ constexpr std::string_view walkerName = "Forge";
 const tarvik::views::Color walkerTint{0xB4 / 255.0, 0x56 / 255.0, 0x2C / 255.0, 1};
 constexpr auto walkPace = std::chrono::milliseconds(900);
 
-// A model's text as it may reach a terminal: anything that would steer the terminal is shown as
-// what it is.
-std::string walkText(std::string_view text)
-{
-    return tarvik::text::showingHiddenCharacters(tarvik::text::replacingInvalidUtf8(text));
-}
-
 std::string moveText(const TarvikDriveMove& move)
 {
-    return std::visit(
-        tarvik::Overloaded{
-            [](const TarvikDriveMove::OpenScreen& m) { return "open " + walkText(m.screen); },
-            [](const TarvikDriveMove::TapButton& m) { return "tap \"" + walkText(m.label) + "\""; },
-            [](const TarvikDriveMove::Type& m) { return "type \"" + walkText(m.text) + "\" into " + walkText(m.into); },
-            [](const TarvikDriveMove::Point& m) { return "point at " + walkText(m.at); },
-        },
-        move.kind());
+    return std::visit(tarvik::Overloaded{
+                          [](const TarvikDriveMove::OpenScreen& m) { return "open " + printable(m.screen); },
+                          [](const TarvikDriveMove::TapButton& m) { return "tap \"" + printable(m.label) + "\""; },
+                          [](const TarvikDriveMove::Type& m) {
+                              return "type \"" + printable(m.text) + "\" into " + printable(m.into);
+                          },
+                          [](const TarvikDriveMove::Point& m) { return "point at " + printable(m.at); },
+                      },
+                      move.kind());
 }
 
 std::string positionText(tarvik::views::Point point)
@@ -174,14 +174,14 @@ public:
                 return;
             const TarvikDriveStep& step = (*steps)[(*shown)++];
             std::fprintf(out, "Step %zu: %s: \"%s\": cursor at %s\n", *shown, moveText(step.move).c_str(),
-                         walkText(step.say).c_str(), positionText(cursor->position).c_str());
+                         printable(step.say).c_str(), positionText(cursor->position).c_str());
             std::fflush(out);
         });
         session->isRunning.onAssign([session, out, was = false]() mutable {
             const bool running = session->isRunning.peek();
             if (was && !running) {
                 const auto& stopped = session->stoppedBecause.peek();
-                std::fputs(stopped ? ("Walk stopped: no button \"" + walkText(*stopped) + "\" to tap\n").c_str()
+                std::fputs(stopped ? ("Walk stopped: no button \"" + printable(*stopped) + "\" to tap\n").c_str()
                                    : "Walk ended\n",
                            out);
                 std::fflush(out);
@@ -204,7 +204,7 @@ public:
                             out, "Walk: %zu steps%s\n", plan.steps.size(),
                             plan.refused.empty()
                                 ? ""
-                                : ("; refused: " + walkText(tarvik::text::joined(plan.refused, ", "))).c_str());
+                                : ("; refused: " + printable(tarvik::text::joined(plan.refused, ", "))).c_str());
                         std::fflush(out);
                         *steps = plan.steps;
                         *shown = 0;
@@ -229,7 +229,7 @@ public:
                     failure = error.what();
                 }
                 post([out, failure] {
-                    std::fprintf(out, "Walk failed: %s\n", walkText(failure).c_str());
+                    std::fprintf(out, "Walk failed: %s\n", printable(failure).c_str());
                     std::fflush(out);
                 });
             });
@@ -254,14 +254,20 @@ int play(const TarvikPlayAppLaunch& launch, std::FILE* out, bool inWindow)
         // back as a package of its own in the temporary folder, where no made app lies.
         const bool kept = fromFile && TarvikMadeApps::isKept(launch.source);
         const auto package = kept ? std::filesystem::path(launch.source) : TarvikAppPackage::write(document);
-        printed += "Package: " + package.string() + "\n";
+        printed += "Package: " + printable(package.string()) + "\n";
         for (const int pixels : TarvikAppIconExport::sizes)
-            printed += "Icon " + std::to_string(pixels) + ": " + writeIcon(document, package, pixels).string() + "\n";
+            printed += "Icon " + std::to_string(pixels) + ": " +
+                       printable(writeIcon(document, package, pixels).string()) + "\n";
         // What an agent walking this app may touch.
         const TarvikDriveSurface surface = TarvikDriveSurface::of(document);
-        printed += "Drive: screens " + tarvik::text::joined(surface.screens, ", ") + "; buttons " +
-                   tarvik::text::joined(surface.buttons, ", ") + "; fields " +
-                   tarvik::text::joined(surface.fields, ", ") + "\n";
+        const auto listed = [](const std::vector<std::string>& items) {
+            std::string line;
+            for (const auto& item : items)
+                line += (line.empty() ? "" : ", ") + printable(item);
+            return line;
+        };
+        printed += "Drive: screens " + listed(surface.screens) + "; buttons " + listed(surface.buttons) + "; fields " +
+                   listed(surface.fields) + "\n";
         std::fputs(printed.c_str(), out);
         std::fflush(out);
         auto store = std::make_shared<TarvikAppStore>(document);
@@ -289,11 +295,12 @@ int play(const TarvikPlayAppLaunch& launch, std::FILE* out, bool inWindow)
         const PlayAppWalk walk(drive, surface, out);
         return playInWindow(std::move(store), device, drive, followed, out);
     } catch (const tarvik::json::DecodeError& error) {
-        std::fprintf(out, "Cannot read %s: %s at %s: %s\n", launch.source.c_str(),
+        std::fprintf(out, "Cannot read %s: %s at %s: %s\n", printable(launch.source).c_str(),
                      std::string(tarvik::json::kindName(error.kind)).c_str(),
-                     error.path.empty() ? "the top level" : ("\"" + error.path + "\"").c_str(), error.detail.c_str());
+                     error.path.empty() ? "the top level" : ("\"" + printable(error.path) + "\"").c_str(),
+                     printable(error.detail).c_str());
     } catch (const std::exception& error) {
-        std::fprintf(out, "Cannot play %s: %s\n", launch.source.c_str(), error.what());
+        std::fprintf(out, "Cannot play %s: %s\n", printable(launch.source).c_str(), printable(error.what()).c_str());
     }
     return 1;
 }
@@ -328,30 +335,30 @@ std::optional<std::string> TarvikPlayAppLaunch::sharedCode(const std::string& so
 std::string TarvikPlayAppLaunch::description(const TarvikAppDocument& document)
 {
     const TarvikResolvedTheme theme = document.resolvedTheme();
-    std::string text = "App: " + document.name + "\n";
+    std::string text = "App: " + printable(document.name) + "\n";
     if (document.tagline)
-        text += "Tagline: " + *document.tagline + "\n";
-    text += "Icon symbol: " + TarvikAppIconSymbol::resolve(document) + "\n";
+        text += "Tagline: " + printable(*document.tagline) + "\n";
+    text += "Icon symbol: " + printable(TarvikAppIconSymbol::resolve(document)) + "\n";
     text += "Theme: accent " + hexOf(theme.accent) + ", ground " + std::string(tarvik::rawName(theme.ground)) +
             ", corner " + tarvikNumberText(theme.corner) + ", typeface " + designName(theme.design) + "\n";
     for (const auto& screen : document.screens) {
-        text += "Screen " + screen.id + ": \"" + screen.title + "\"";
+        text += "Screen " + printable(screen.id) + ": \"" + printable(screen.title) + "\"";
         if (screen.tabIcon)
-            text += ", tab icon " + *screen.tabIcon;
+            text += ", tab icon " + printable(*screen.tabIcon);
         if (screen.largeTitle)
             text += *screen.largeTitle ? ", large title" : ", small title";
         text += "\n";
     }
     std::string tabs;
     for (const auto& screen : document.tabScreens())
-        tabs += (tabs.empty() ? "" : ", ") + screen.id;
+        tabs += (tabs.empty() ? "" : ", ") + printable(screen.id);
     text += "Tabs: " + (tabs.empty() ? std::string("none") : tabs) + "\n";
     for (const auto& collection : document.collections) {
         std::string fields;
         for (const auto& [field, kind] : collection.fields)
-            fields += (fields.empty() ? "" : ", ") + field + " (" + kind + ")";
-        text += "Collection " + collection.name + ": " + fields + "; " +
-                (collection.shared ? "shared" + (collection.shareID ? " as " + *collection.shareID : "")
+            fields += (fields.empty() ? "" : ", ") + printable(field) + " (" + printable(kind) + ")";
+        text += "Collection " + printable(collection.name) + ": " + fields + "; " +
+                (collection.shared ? "shared" + (collection.shareID ? " as " + printable(*collection.shareID) : "")
                                    : "not shared") +
                 "\n";
         for (const auto& row : collection.records.value_or(std::vector<TarvikRow>{}))
@@ -359,11 +366,11 @@ std::string TarvikPlayAppLaunch::description(const TarvikAppDocument& document)
     }
     std::string keys;
     for (const auto& [key, value] : document.initialState)
-        keys += (keys.empty() ? "" : ", ") + key;
+        keys += (keys.empty() ? "" : ", ") + printable(key);
     text += "State keys: " + (keys.empty() ? std::string("none") : keys) + "\n";
     for (const TarvikDocumentProblem& problem : TarvikDocumentCheck::run(document))
         text += (problem.severity == TarvikDocumentProblem::Severity::broken ? "FAILED: " : "SUSPECT: ") +
-                problem.where_ + ": " + problem.detail + "\n";
+                printable(problem.where_) + ": " + printable(problem.detail) + "\n";
     return text;
 }
 

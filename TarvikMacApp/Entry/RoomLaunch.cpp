@@ -18,16 +18,9 @@ constexpr int changed = 0;
 constexpr int refused = 1;
 constexpr int badInput = 2;
 
-// Names and titles come from the document: escaped so that they cannot steer the terminal.
-std::string shown(const std::string& text)
-{
-    const std::string quoted = tarvik::json::dump(tarvik::json::Value(tarvik::text::replacingInvalidUtf8(text)));
-    return tarvik::text::showingHiddenCharacters(std::string_view(quoted).substr(1, quoted.size() - 2));
-}
-
 std::string quotedTitle(const TarvikTask& task)
 {
-    return "\u201C" + shown(task.title) + "\u201D";
+    return "\u201C" + tarvik::text::terminalText(task.title) + "\u201D";
 }
 
 std::string say(const std::string& line, std::FILE* to)
@@ -60,9 +53,9 @@ std::string refusalWords(const TarvikRefusal& refusal)
             else if constexpr (std::is_same_v<R, TarvikRefusal::NotGranted>)
                 return "it holds no grant to " + std::string(tarvik::rawName(reason.capability));
             else if constexpr (std::is_same_v<R, TarvikRefusal::Constitution>)
-                return "the room's article \u201C" + shown(reason.article) + "\u201D forbids it";
+                return "the room's article \u201C" + tarvik::text::terminalText(reason.article) + "\u201D forbids it";
             else
-                return "the project constraint \u201C" + shown(reason.id) + "\u201D forbids it";
+                return "the project constraint \u201C" + tarvik::text::terminalText(reason.id) + "\u201D forbids it";
         },
         refusal.value);
 }
@@ -75,10 +68,11 @@ std::string approvalWords(const TarvikApprovalReason& reason)
             if constexpr (std::is_same_v<R, TarvikApprovalReason::GrantRequiresIt>)
                 return "its grant asks for a person's approval to " + std::string(tarvik::rawName(why.capability));
             else if constexpr (std::is_same_v<R, TarvikApprovalReason::Constitution>)
-                return "the room's article \u201C" + shown(why.article) + "\u201D asks for a person's approval";
+                return "the room's article \u201C" + tarvik::text::terminalText(why.article) +
+                       "\u201D asks for a person's approval";
             else
-                return "the room's article \u201C" + shown(why.article) + "\u201D asks for a review by " +
-                       std::string(tarvik::rawName(why.role));
+                return "the room's article \u201C" + tarvik::text::terminalText(why.article) +
+                       "\u201D asks for a review by " + std::string(tarvik::rawName(why.role));
         },
         reason.value);
 }
@@ -103,7 +97,7 @@ int invite(const tarvik::LaunchArguments& arguments, TarvikRoomDocument& documen
         const auto id = arguments.value("-task").value_or("");
         const TarvikTask* found = findTask(document, id);
         if (!found) {
-            say("There is no task " + shown(id) + " in this room.", errors);
+            say("There is no task " + tarvik::text::terminalText(id) + " in this room.", errors);
             return badInput;
         }
         task = *found;
@@ -113,13 +107,14 @@ int invite(const tarvik::LaunchArguments& arguments, TarvikRoomDocument& documen
                                                 tarvik::Uuid::random().string(), now);
     if (const auto* sent = std::get_if<TarvikInviteResult::Sent>(&result.value)) {
         document.invitations.push_back(sent->invitation);
-        say("Invited " + shown(*invitee) + (task ? " to " + quotedTitle(*task) : std::string()) + " (invitation " +
-                sent->invitation.id + ").",
+        say("Invited " + tarvik::text::terminalText(*invitee) + (task ? " to " + quotedTitle(*task) : std::string()) +
+                " (invitation " + sent->invitation.id + ").",
             out);
         return changed;
     }
     if (const auto* waits = std::get_if<TarvikInviteResult::NeedsApproval>(&result.value)) {
-        say("Not sent: " + approvalWords(waits->reason) + " before " + shown(*by) + " may invite.", out);
+        say("Not sent: " + approvalWords(waits->reason) + " before " + tarvik::text::terminalText(*by) + " may invite.",
+            out);
         return refused;
     }
     using R = TarvikInviteRefusal;
@@ -128,11 +123,11 @@ int invite(const tarvik::LaunchArguments& arguments, TarvikRoomDocument& documen
         [](const auto& reason) -> std::string {
             using T = std::decay_t<decltype(reason)>;
             if constexpr (std::is_same_v<T, R::InviterNotInRoom> || std::is_same_v<T, R::InviteeNotInRoom>)
-                return shown(reason.id) + " is not a member of this room.";
+                return tarvik::text::terminalText(reason.id) + " is not a member of this room.";
             else if constexpr (std::is_same_v<T, R::CannotInviteSelf>)
                 return "a member cannot invite themself.";
             else if constexpr (std::is_same_v<T, R::AlreadyInvited>)
-                return shown(reason.id) + " already has a pending invitation to it.";
+                return tarvik::text::terminalText(reason.id) + " already has a pending invitation to it.";
             else
                 return "the agent may not invite: " + refusalWords(reason.refusal) + ".";
         },
@@ -154,24 +149,25 @@ int answer(const tarvik::LaunchArguments& arguments, TarvikRoomDocument& documen
     const auto id = arguments.value(flag);
     TarvikInvitation* invitation = id ? findInvitation(document, *id) : nullptr;
     if (!invitation) {
-        say(id ? "There is no invitation " + shown(*id) + " in this room." : flag + " needs the invitation's id.",
+        say(id ? "There is no invitation " + tarvik::text::terminalText(*id) + " in this room."
+               : flag + " needs the invitation's id.",
             errors);
         return badInput;
     }
     if (!accepting) {
         *invitation = TarvikRoomRules::decline(*invitation);
-        say("Invitation " + shown(invitation->id) + " declined.", out);
+        say("Invitation " + tarvik::text::terminalText(invitation->id) + " declined.", out);
         return changed;
     }
     if (invitation->state != TarvikInvitationState::pending) {
-        say("Refused: invitation " + shown(invitation->id) + " is " + std::string(tarvik::rawName(invitation->state)) +
-                ", not pending.",
+        say("Refused: invitation " + tarvik::text::terminalText(invitation->id) + " is " +
+                std::string(tarvik::rawName(invitation->state)) + ", not pending.",
             out);
         return refused;
     }
     TarvikTask* task = invitation->taskID ? findTask(document, *invitation->taskID) : nullptr;
     if (!task || invitation->roomID != document.room.id || !TarvikRoomRules::accepts(*invitation, *task)) {
-        say("Refused: invitation " + shown(invitation->id) +
+        say("Refused: invitation " + tarvik::text::terminalText(invitation->id) +
                 (invitation->roomID != document.room.id ? " belongs to another room."
                                                         : " names no task of this room to take part in."),
             out);
@@ -181,7 +177,9 @@ int answer(const tarvik::LaunchArguments& arguments, TarvikRoomDocument& documen
     const bool owner = !task->owner;
     *invitation = accepted.invitation;
     *task = accepted.task;
-    say(shown(invitation->invited) + (owner ? " now owns " : " now reviews ") + quotedTitle(*task) + ".", out);
+    say(tarvik::text::terminalText(invitation->invited) + (owner ? " now owns " : " now reviews ") +
+            quotedTitle(*task) + ".",
+        out);
     return changed;
 }
 
@@ -197,19 +195,19 @@ int move(const tarvik::LaunchArguments& arguments, TarvikRoomDocument& document,
     }
     const auto status = tarvik::enumFromRawName<TarvikTaskStatus>(*to);
     if (!status) {
-        say("There is no status " + shown(*to) +
+        say("There is no status " + tarvik::text::terminalText(*to) +
                 ": proposed, accepted, planning, working, review, approved, done, abandoned or blocked.",
             errors);
         return badInput;
     }
     TarvikTask* task = findTask(document, *id);
     if (!task) {
-        say("There is no task " + shown(*id) + " in this room.", errors);
+        say("There is no task " + tarvik::text::terminalText(*id) + " in this room.", errors);
         return badInput;
     }
     const auto member = document.room.member(*by);
     if (!member) {
-        say("Refused: " + shown(*by) + " is not a member of this room.", out);
+        say("Refused: " + tarvik::text::terminalText(*by) + " is not a member of this room.", out);
         return refused;
     }
     std::vector<TarvikTask> siblings;
@@ -233,9 +231,9 @@ int move(const tarvik::LaunchArguments& arguments, TarvikRoomDocument& document,
             else if constexpr (std::is_same_v<T, R::OnlyAHumanApproves>)
                 return "only a person approves a task.";
             else if constexpr (std::is_same_v<T, R::NotOnThisTask>)
-                return shown(reason.id) + " neither owns nor reviews this task.";
+                return tarvik::text::terminalText(reason.id) + " neither owns nor reviews this task.";
             else if constexpr (std::is_same_v<T, R::DependencyUnfinished>)
-                return "the task it depends on, " + shown(reason.id) + ", is not done.";
+                return "the task it depends on, " + tarvik::text::terminalText(reason.id) + ", is not done.";
             else
                 return "the task has no owner yet.";
         },
@@ -250,7 +248,7 @@ int propose(const tarvik::LaunchArguments& arguments, TarvikRoomDocument& docume
     const auto at = std::ranges::find(all, std::string("-propose"));
     const TarvikTask* task = at + 1 < all.end() ? findTask(document, *(at + 1)) : nullptr;
     if (!task) {
-        say(at + 1 < all.end() ? "There is no task " + shown(*(at + 1)) + " in this room."
+        say(at + 1 < all.end() ? "There is no task " + tarvik::text::terminalText(*(at + 1)) + " in this room."
                                : "-propose needs the task, then ROLE:REASON for each role.",
             errors);
         return badInput;
@@ -260,8 +258,9 @@ int propose(const tarvik::LaunchArguments& arguments, TarvikRoomDocument& docume
         const auto colon = word->find(':');
         const auto role = tarvik::enumFromRawName<TarvikAgentRole>(std::string_view(*word).substr(0, colon));
         if (colon == std::string::npos || !role) {
-            say(shown(*word) + " is not ROLE:REASON with a role of designer, architect, engineer, researcher, qa, "
-                               "security, product or custom.",
+            say(tarvik::text::terminalText(*word) +
+                    " is not ROLE:REASON with a role of designer, architect, engineer, researcher, qa, "
+                    "security, product or custom.",
                 errors);
             return badInput;
         }
@@ -274,7 +273,8 @@ int propose(const tarvik::LaunchArguments& arguments, TarvikRoomDocument& docume
     const auto proposal = TarvikRoomRules::proposeTeam(task->title, roles, document.room);
     std::vector<std::string> parts;
     for (const auto& suggestion : proposal.suggestions)
-        parts.push_back(std::string(suggestion.id()) + " " + (suggestion.agentID ? shown(*suggestion.agentID) : "—"));
+        parts.push_back(std::string(suggestion.id()) + " " +
+                        (suggestion.agentID ? tarvik::text::terminalText(*suggestion.agentID) : "—"));
     std::vector<std::string> unfilled;
     for (const TarvikAgentRole role : proposal.unfilled)
         unfilled.emplace_back(tarvik::rawName(role));
@@ -297,7 +297,7 @@ int decide(const tarvik::LaunchArguments& arguments, TarvikRoomDocument& documen
     }
     TarvikTask* task = findTask(document, *id);
     if (!task) {
-        say("There is no task " + shown(*id) + " in this room.", errors);
+        say("There is no task " + tarvik::text::terminalText(*id) + " in this room.", errors);
         return badInput;
     }
     auto decided = TarvikRoomRules::decision(*task, tarvik::Uuid::random().string(), *title, *why,
@@ -308,7 +308,8 @@ int decide(const tarvik::LaunchArguments& arguments, TarvikRoomDocument& documen
         return refused;
     }
     task->decisions.push_back(decided->id);
-    say("Recorded the decision \u201C" + shown(decided->title) + "\u201D (" + decided->id + ").", out);
+    say("Recorded the decision \u201C" + tarvik::text::terminalText(decided->title) + "\u201D (" + decided->id + ").",
+        out);
     document.decisions.push_back(std::move(*decided));
     return changed;
 }

@@ -38,11 +38,6 @@ void schedulePrint(std::FILE* out, const std::string& text)
     std::fflush(out);
 }
 
-std::string shown(const std::string& text)
-{
-    return TarvikMissionLaunch::terminalText(text);
-}
-
 // What one launch holds while its schedules run: the scheduler, the runner and the file.
 class ScheduleSession {
 public:
@@ -106,14 +101,15 @@ public:
             tarvik::writeAtomically(m_launch.file, tarvik::json::dump(tarvik::json::encode(all)) + "\n",
                                     {.permissions = std::filesystem::perms(0644)});
         } catch (const std::exception& error) {
-            schedulePrint(m_out, "The schedules could not be saved: " + shown(error.what()) + "\n");
+            schedulePrint(m_out,
+                          "The schedules could not be saved: " + tarvik::text::terminalText(error.what()) + "\n");
         }
     }
 
 private:
     TarvikScheduleRunner::Answer work(const TarvikAgentSchedule& schedule, std::stop_token stop)
     {
-        const std::string agent = shown(schedule.agentID);
+        const std::string agent = tarvik::text::terminalText(schedule.agentID);
         std::filesystem::path folder;
         if (m_launch.folder) {
             folder = *m_launch.folder;
@@ -138,7 +134,8 @@ private:
     {
         const auto* failure = std::get_if<TarvikScheduleRunner::Failure>(&answer);
         if (failure)
-            schedulePrint(m_out, agent + (m_waking ? " (woken)" : "") + " failed: " + shown(failure->error) + "\n");
+            schedulePrint(m_out, agent + (m_waking ? " (woken)" : "") +
+                                     " failed: " + tarvik::text::terminalText(failure->error) + "\n");
         if (!m_waking) {
             const std::lock_guard lock(m_mutex);
             m_wakes.push_back(failure ? TarvikWakeEvent::runFailed : TarvikWakeEvent::taskCompleted);

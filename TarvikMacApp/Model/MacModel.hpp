@@ -344,12 +344,25 @@ public:
     void open(const std::filesystem::path& folder);
     // Told how many files have been read so far, after each file read.
     using ReadProgress = std::function<void(std::size_t filesRead)>;
-    // Stops early, with what it has read, once `stop` is requested.
+    // What the limit on files kept from being read: the source files the walk found past it, and
+    // whether the walk ended at its bound on entries with more of the folder unseen.
+    struct LeftOut {
+        std::size_t files = 0;
+        bool unseen = false;
+        friend bool operator==(const LeftOut&, const LeftOut&) = default;
+    };
+    // Stops early, with what it has read, once `stop` is requested. With `leftOut`, the walk goes on
+    // past the limit (within its bound on entries) to count the source files it leaves unread.
     static std::vector<TarvikSourceFile> readSources(const std::filesystem::path& folder, std::size_t limit,
-                                                     std::stop_token stop = {}, const ReadProgress& progress = {});
-    // The folder's source files (at most 4000) wrapped as the app document its brain is built from.
+                                                     std::stop_token stop = {}, const ReadProgress& progress = {},
+                                                     LeftOut* leftOut = nullptr);
+    // The most source files a folder's brain is built from, and the most entries its walk looks at.
+    static constexpr std::size_t sourceLimit = 4000;
+    static constexpr std::size_t entryLimit = 200'000;
+    // The folder's source files (at most sourceLimit) wrapped as the app document its brain is
+    // built from; `leftOut` as readSources counts it.
     static TarvikAppDocument sourceDocument(const std::filesystem::path& folder, std::stop_token stop = {},
-                                            const ReadProgress& progress = {});
+                                            const ReadProgress& progress = {}, LeftOut* leftOut = nullptr);
     // What opening a folder makes away from the window's thread: the app document of its sources
     // and, when it has any, the brain built from them with each component's state against them.
     struct FolderContents {

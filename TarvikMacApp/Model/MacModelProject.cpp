@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr std::size_t projectSourceLimit = 4000;
-constexpr std::size_t projectEntryLimit = 200'000;
 constexpr std::size_t projectFileByteLimit = 8 * 1024 * 1024;
 constexpr std::size_t projectTotalByteLimit = 256 * 1024 * 1024;
 constexpr std::size_t projectSnapshotLimit = 50;
@@ -146,17 +144,18 @@ void TarvikMacModel::dropFolderOpening()
 }
 
 TarvikAppDocument TarvikMacModel::sourceDocument(const std::filesystem::path& folder, std::stop_token stop,
-                                                 const ReadProgress& progress)
+                                                 const ReadProgress& progress, LeftOut* leftOut)
 {
     // The folder's sources and nothing else.
     return {.name = (folder / "").parent_path().filename().string(),
             .accent = "blue",
-            .sources = readSources(folder, projectSourceLimit, stop, progress),
+            .sources = readSources(folder, sourceLimit, stop, progress, leftOut),
             .platform = "mac"};
 }
 
 std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem::path& folder, std::size_t limit,
-                                                          std::stop_token stop, const ReadProgress& progress)
+                                                          std::stop_token stop, const ReadProgress& progress,
+                                                          LeftOut* leftOut)
 {
     std::vector<TarvikSourceFile> files;
     std::error_code error;
@@ -174,8 +173,13 @@ std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem:
     for (; walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
         // The folder may be a whole home folder or a cloned repository: the walk
         // and what it reads are bounded, so that opening it ends.
-        if (error || stop.stop_requested() || files.size() >= limit || ++visited > projectEntryLimit)
+        if (error || stop.stop_requested() || (files.size() >= limit && !leftOut))
             break;
+        if (++visited > entryLimit) {
+            if (leftOut)
+                leftOut->unseen = true;
+            break;
+        }
         const auto& entry = *walk;
         const std::string name = entry.path().filename().string();
         // The walk already knows each entry's type, links not followed: asking
@@ -191,6 +195,10 @@ std::vector<TarvikSourceFile> TarvikMacModel::readSources(const std::filesystem:
         }
         if (statusError || isFolder || !TarvikSourceLanguage(entry.path().string()).isCode())
             continue;
+        if (files.size() >= limit) {
+            ++leftOut->files;
+            continue;
+        }
         std::filesystem::path readable = entry.path();
         // A link is read only when it ends at a file inside the folder; never a
         // device, a pipe or a file elsewhere on this computer.

@@ -45,13 +45,10 @@ std::optional<std::string> readSource(const fs::path& path)
     return text;
 }
 
-// One line whatever the label holds.
-std::string oneLine(const std::string& text)
+// File names and labels come from the folder: one line each, unable to steer the terminal.
+std::string shown(std::string_view text)
 {
-    std::string line;
-    for (const char c : text)
-        line += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return line;
+    return tarvik::text::terminalText(text);
 }
 
 // One line of the report: where, what and why.
@@ -106,7 +103,7 @@ int TarvikDeadControlsLaunch::run(std::FILE* out, std::FILE* err) const
 {
     using namespace deadControlsLaunch;
     const auto unreadable = [&] {
-        std::fprintf(err, "%s cannot be read.\n", input.c_str());
+        std::fprintf(err, "%s cannot be read.\n", shown(input.string()).c_str());
         return 2;
     };
     std::error_code error;
@@ -141,7 +138,8 @@ int TarvikDeadControlsLaunch::run(std::FILE* out, std::FILE* err) const
         if (!source && fs::is_regular_file(status))
             return unreadable();
         if (!source) {
-            std::fprintf(err, "%s was not scanned: it cannot be read or is larger than 10 MiB.\n", path.c_str());
+            std::fprintf(err, "%s was not scanned: it cannot be read or is larger than 10 MiB.\n",
+                         shown(path.string()).c_str());
             continue;
         }
         std::vector<Reported> reported;
@@ -152,8 +150,8 @@ int TarvikDeadControlsLaunch::run(std::FILE* out, std::FILE* err) const
         std::stable_sort(reported.begin(), reported.end(),
                          [](const Reported& a, const Reported& b) { return a.line < b.line; });
         for (const auto& finding : reported) {
-            std::fprintf(out, "%s:%lld: %s: %s\n", path.c_str(), static_cast<long long>(finding.line),
-                         oneLine(finding.label).c_str(), finding.reason.c_str());
+            std::fprintf(out, "%s:%lld: %s: %s\n", shown(path.string()).c_str(), static_cast<long long>(finding.line),
+                         shown(finding.label).c_str(), shown(finding.reason).c_str());
             ++found;
         }
     }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <tuple>
 
 namespace text = tarvik::text;
 
@@ -236,6 +238,27 @@ TEST(Text, ShowsCharactersThatDoNotDrawAsThemselves)
 }
 
 } // namespace
+
+// Text from outside on a terminal: nothing in it is sent to the terminal as a control, and a
+// value keeps to its line.
+TEST(Text, TerminalTextShowsControlAndHiddenCharactersAndSendsNone)
+{
+    using text::LineBreaks;
+    const std::tuple<std::string, LineBreaks, std::string> cases[] = {
+        {"\x1B]0;t\x07x", LineBreaks::escaped, "\\u001b]0;t\\u0007x"},
+        {"a\nb\tc\rd", LineBreaks::escaped, "a\\nb\\tc\\rd"},
+        {"a\nb\tc\rd", LineBreaks::kept, "a\nb\tc<U+000D>d"},
+        {std::string("a\0b", 3), LineBreaks::escaped, "a\\u0000b"},
+        {"\x7F\xC2\x9B"
+         "2J",
+         LineBreaks::escaped, "<U+007F><U+009B>2J"},
+        {"\xE2\x81\xA6x\xE2\x80\x8B", LineBreaks::escaped, "<U+2066>x<U+200B>"},
+        {"st\xBBore", LineBreaks::escaped, "st<0xBB>ore"},
+        {"caf\xC3\xA9 \"q\" C:\\dir", LineBreaks::escaped, "caf\xC3\xA9 \"q\" C:\\dir"},
+    };
+    for (const auto& [raw, lineBreaks, shown] : cases)
+        EXPECT_EQ(text::terminalText(raw, lineBreaks), shown) << text::showingHiddenCharacters(raw);
+}
 
 TEST(Text, ContainsIgnoringCaseButKeepingAccents)
 {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string_view>
 
 namespace mediaClientTests {
 
@@ -26,11 +28,13 @@ LoopbackServer::Reply serviceReply(const Json& body, int status = 200)
 // a clock of the test's own instead of waiting.
 class MediaClientTest : public ::testing::Test {
 protected:
-    TarvikMediaClient client(std::optional<std::string> key = "kie-key", double timeout = 300)
+    TarvikMediaClient client(std::optional<std::string> key = "kie-key", double timeout = 300,
+                             std::function<bool(std::string_view link)> keepsLink = {})
     {
         auto settings = TarvikMediaClient::Settings::standard();
         settings.baseURL = server.url("");
         settings.timeout = timeout;
+        settings.keepsLink = std::move(keepsLink);
         return TarvikMediaClient(
             std::make_shared<TarvikMediaURLTransport>(std::make_shared<tarvik::http::CurlHttpClient>()), settings,
             [key] { return key; },
@@ -98,6 +102,23 @@ TEST_F(MediaClientTest, MusicIsMadeThroughTheMusicEndpointsAndItsTracksBecomeArt
         EXPECT_EQ(requests[poll].target, "/api/v1/generate/record-info?taskId=task%201%262");
     }
     EXPECT_EQ(sleeps, std::vector<double>{2.5});
+}
+
+// A service's answer chooses the links; only those the caller keeps become made files.
+TEST_F(MediaClientTest, OnlyTheLinksTheCallerKeepsBecomeArtifacts)
+{
+    server.reply("/api/v1/jobs/createTask", serviceReply({{"code", 200}, {"data", {{"taskId", "t"}}}}));
+    server.reply("/api/v1/jobs/recordInfo",
+                 serviceReply({{"code", 200},
+                               {"data",
+                                {{"state", "success"},
+                                 {"resultJson", R"({"resultUrls":["http://169.254.169.254/latest/meta-data/",)"
+                                                R"("https://files.example/a.png","http://127.0.0.1:22/"]})"}}}}));
+    const auto kept = client("kie-key", 300, [](std::string_view link) {
+                          return link.starts_with("https://");
+                      }).make(TarvikMediaKind::image, "a", {}, {}, {});
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].url, "https://files.example/a.png");
 }
 
 TEST_F(MediaClientTest, AnHttpStatusIsATransportFailureAndACodeInTheBodyARefusal)

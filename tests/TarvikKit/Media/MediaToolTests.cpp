@@ -45,7 +45,7 @@ struct Toolbox {
     explicit Toolbox(std::vector<TarvikMediaReply> replies, std::optional<std::string> key = "k")
         : transport(std::make_shared<ScriptedTransport>(std::move(replies))),
           tools(TarvikMediaToolbox::tools(TarvikMediaClient(
-                                              transport, {"https://kie.example", 300, 2.5, "https://site/"},
+                                              transport, {"https://kie.example", 300, 2.5, "https://site/", {}},
                                               [key] { return key; }, [](double, std::stop_token) {}),
                                           [this](const TarvikMediaArtifact& artifact) { made.push_back(artifact); }))
     {}

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <spawn.h>
@@ -24,6 +25,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -289,6 +291,53 @@ TEST(MacHereFolder, ReadsOnlyAnExistingDirectory)
     EXPECT_EQ(TarvikMacHere::folder(), std::nullopt);
 }
 
+// A command chosen to work in /etc reads the accounts' password hashes, one in /run writes where
+// the host's services look: the system's own folders are no folder for commands, though a project
+// living under /opt, /srv, /usr/src or /var/www still is.
+TEST(MacHereFolder, SystemFoldersAreRefusedAndProjectsBesideThemAreNot)
+{
+    const std::string system = "Commands cannot work in a folder of the system itself (such as /etc, /usr or /var), "
+                               "or in a folder that holds one: choose a project's own folder.";
+    const std::string shared = "Commands cannot work in the shared temporary folder, or in a folder that holds it: "
+                               "choose a folder of their own.";
+    const std::pair<fs::path, std::optional<std::string>> cases[] = {
+        {"/etc", system},
+        {"/etc/ssl/private", system},
+        {"/etc/../etc/", system},
+        {"/run", system},
+        {"/run/user/1000", system},
+        {"/proc", system},
+        {"/proc/sys/kernel", system},
+        {"/sys/fs/cgroup", system},
+        {"/dev", shared},
+        {"/dev/shm", shared},
+        {"/boot/grub", system},
+        {"/usr", system},
+        {"/usr/", system},
+        {"/var", shared},
+        {"/bin", system},
+        {"/sbin", system},
+        {"/lib", system},
+        {"/opt", system},
+        {"/srv", system},
+        {"/opt/tool", std::nullopt},
+        {"/srv/site", std::nullopt},
+        {"/usr/src/kernel", std::nullopt},
+        {"/var/www/site", std::nullopt},
+    };
+    for (const auto& [folder, refusal] : cases)
+        EXPECT_EQ(TarvikMacHere::folderRefusal(folder), refusal) << folder;
+    // Every /lib* the system has, whatever its name.
+    for (const auto& entry : fs::directory_iterator("/")) {
+        if (entry.path().filename().string().starts_with("lib")) {
+            EXPECT_EQ(TarvikMacHere::folderRefusal(entry.path()), system) << entry.path();
+        }
+    }
+    // A link to a system folder is the system folder.
+    const TempFolder links;
+    fs::create_directory_symlink("/etc", links.path() / "settings");
+    EXPECT_EQ(TarvikMacHere::folderRefusal(links.path() / "settings"), system);
+}
 TEST(MacHereRun, RunsInTheLoginShellOfTheEnvironment)
 {
     {

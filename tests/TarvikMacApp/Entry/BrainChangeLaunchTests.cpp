@@ -83,4 +83,20 @@ TEST_F(BrainChangeLaunchTest, ComparesWithTheEarlierBrainAndChecksWhatTheTextFor
                  "Parts added: none\n"});
 }
 
+// A file whose name is not UTF-8 is named in the document so that the same, unchanged folder
+// compared with it later shows no change at all.
+TEST_F(BrainChangeLaunchTest, AFileNameThatIsNotUtf8SurvivesTheDocument)
+{
+    project.write("src/st\xBBore.ts", "export const a = 1;\n");
+    project.write("src/st\xC3\xA9ore.ts", "export const b = 2;\n");
+    const auto first = brain({"-json"});
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const TempFolder elsewhere;
+    elsewhere.write("earlier.json", first.output);
+    const auto compared = brain({"-since", (elsewhere / "earlier.json").string()});
+    expectLines(compared, {"Since ", ": 0 of 2 components unverified or orphaned\n", "Parts added: none\n",
+                           "Parts removed: none\n"});
+    EXPECT_EQ(compared.output.find("Signal Context: bad"), std::string::npos) << compared.output;
+}
+
 } // namespace tarvik::testing::brain_change_launch_tests

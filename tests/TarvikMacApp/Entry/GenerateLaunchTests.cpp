@@ -1,4 +1,5 @@
 #include "BackendSupport/BackendFixture.hpp"
+#include "TarvikMacApp/Entry/GenerateLaunch.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
@@ -72,6 +73,38 @@ TEST_F(GenerateLaunchTest, AnImageIsMadeThroughTheAgentToolPrintedAndKeptInTheLi
     const auto unknown = Process::run(launch({"-generate", "poem", "Roses"}));
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.output.find("There is no kind called \"poem\""), std::string::npos) << unknown.output;
+}
+
+// A generation service's answer names the links kept in the library, where a later fetch or a
+// click would follow them: a cloud's metadata address or a port of this computer must not stay.
+TEST(GenerateLaunchLinks, OnlyPublicHttpsLinksOrTheServicesOwnAreKept)
+{
+    const std::string cloud = "https://api.kie.ai";
+    const std::string local = "http://127.0.0.1:4321/kie";
+    const struct {
+        std::string link;
+        std::string service;
+        bool kept;
+    } cases[] = {
+        {"https://tempfile.aiquickdraw.com/a.png", cloud, true},
+        {"https://api.kie.ai/files/a.png", cloud, true},
+        {"http://169.254.169.254/latest/meta-data/iam/security-credentials/", cloud, false},
+        {"http://127.0.0.1:22/", cloud, false},
+        {"https://127.0.0.1/a.png", cloud, false},
+        {"https://10.0.0.5/a.png", cloud, false},
+        {"https://[::1]/a.png", cloud, false},
+        {"https://localhost/a.png", cloud, false},
+        {"https://metadata.google.internal/computeMetadata/v1/", cloud, false},
+        {"http://cdn.example.com/a.png", cloud, false},
+        {"file:///etc/passwd", cloud, false},
+        {"javascript:alert(1)", cloud, false},
+        {"not a link", cloud, false},
+        {"http://127.0.0.1:4321/kie/media/a.png", local, true},
+        {"http://127.0.0.1:4322/kie/media/a.png", local, false},
+        {"http://localhost:4321/kie/media/a.png", local, false},
+    };
+    for (const auto& [link, service, kept] : cases)
+        EXPECT_EQ(TarvikGenerateLaunch::keepsLink(link, service), kept) << link << " from " << service;
 }
 
 } // namespace generateLaunchTests

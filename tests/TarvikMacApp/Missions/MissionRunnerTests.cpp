@@ -538,6 +538,15 @@ TEST_F(MissionLaunchTest, BadLaunchInputIsRefusedBeforeAnythingRuns)
     const TempFolder elsewhere;
     elsewhere.write("file.txt", "x");
     const std::string missing = (elsewhere / "missing").string();
+    // A rule's scope is one case: two cases, or one case given twice, say two things at once.
+    const auto rulesScoped = [&](const std::string& name, const std::string& scope) {
+        return elsewhere
+            .write(name, R"([{"id":"r","version":1,"name":"n","text":"t","source":"s","scope":)" + scope +
+                             R"(,"origin":1,"enforcement":"soft"}])")
+            .string();
+    };
+    const std::string twoCases = rulesScoped("two.json", R"({"files":{"_0":"*"},"agents":{"_0":["qa"]}})");
+    const std::string caseTwice = rulesScoped("twice.json", R"({"files":{"_0":"*"},"files":{"_0":"src/*"}})");
     const struct {
         std::vector<std::string> arguments;
         std::string sentence;
@@ -550,6 +559,14 @@ TEST_F(MissionLaunchTest, BadLaunchInputIsRefusedBeforeAnythingRuns)
          (elsewhere / "file.txt").string() + " is not a folder: -in names the folder the mission works in."},
         {{"-mission", "x", "-in", "/"},
          "Commands cannot work in the home folder itself, or in a folder that holds it: choose a folder inside it."},
+        {{"-mission", "x", "-in", elsewhere.path().string(), "-rules", twoCases},
+         "Cannot read " + twoCases + ": typeMismatch at \"[0].scope\": Invalid number of keys found, expected one."},
+        {{"-mission", "x", "-in", elsewhere.path().string(), "-rules", caseTwice},
+         "Cannot read " + caseTwice +
+             ": the key \"files\" is given twice at \"[0].scope\", so which of the two is meant cannot be told."},
+        {{"-mission", "x", "-in", "/etc"},
+         "Commands cannot work in a folder of the system itself (such as /etc, /usr or /var), or in a folder that "
+         "holds one: choose a project's own folder."},
         {{"-mission", "x", "-in", "/var/tmp"},
          "Commands cannot work in the shared temporary folder, or in a folder that holds it: choose a folder of "
          "their own."},

@@ -1,5 +1,7 @@
 #include "Support/TarvikHome.hpp"
 #include "Support/TempFolder.hpp"
+#include "TarvikMacApp/Entry/BrainLaunch.hpp"
+#include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Library/Fixtures.hpp"
 #include "TarvikMacApp/Model/ComputerTesting.hpp"
 #include "TarvikMacApp/Model/ConsoleLines.hpp"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <numeric>
@@ -278,6 +281,40 @@ TEST_F(ProjectFolderTest, OpeningReadsTheFirstFilesOfTheWalkUpToTheLimit)
         built.push_back(component.id);
     EXPECT_EQ(built, firstInWalk);
     EXPECT_EQ(model().states.peek().size(), 4000u);
+
+    // What the limit left out is counted, not passed over, and the brain printed from the folder
+    // says so beside how many files it read.
+    folder.write("notes.md", "# not a source file");
+    TarvikMacModel::LeftOut leftOut;
+    EXPECT_EQ(TarvikMacModel::readSources(folder.path(), 4000, {}, {}, &leftOut).size(), 4000u);
+    EXPECT_EQ(leftOut, (TarvikMacModel::LeftOut{1000, false}));
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_EQ(TarvikBrainLaunch::from(tarvik::LaunchArguments({"viruviredaro", "-brain", folder.path().string()}))
+                  ->run(out, err),
+              0);
+    std::rewind(out);
+    std::string printed;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out))
+        printed += static_cast<char>(c);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(printed.rfind("4000 files read, 4000 components", 0), 0u) << printed;
+    EXPECT_NE(printed.find("\nLeft out: 1000 more source files, past the limit of 4000 files read\n"),
+              std::string::npos)
+        << printed;
+}
+
+TEST_F(ProjectFolderTest, AReadingPastItsLimitCountsTheSourceFilesItLeftOut)
+{
+    for (int index = 0; index < 5; ++index)
+        folder.write("src/f" + std::to_string(index) + ".ts", "export const v = 1;");
+    TarvikMacModel::LeftOut leftOut;
+    EXPECT_EQ(TarvikMacModel::readSources(folder.path(), 2, {}, {}, &leftOut).size(), 2u);
+    EXPECT_EQ(leftOut, (TarvikMacModel::LeftOut{3, false}));
+    TarvikMacModel::LeftOut none;
+    EXPECT_EQ(TarvikMacModel::readSources(folder.path(), 10, {}, {}, &none).size(), 5u);
+    EXPECT_EQ(none, TarvikMacModel::LeftOut{});
 }
 
 TEST_F(ProjectFolderTest, ASnapshotIsFiledWhenTheFactsChangeAndTheNewestFiftyAreKept)
@@ -480,6 +517,10 @@ TEST_F(ProjectFolderTest, ReadingAFolderStopsAtItsEntryAndByteBudgets)
     }
     EXPECT_EQ(TarvikMacModel::readSources(many.path(), 1'000'000).size(), 200'000u)
         << "no more entries are visited than the budget, whatever the file limit";
+    // Counting what the file limit left out stays within the same budget, which leaves the rest unknown.
+    TarvikMacModel::LeftOut leftOut;
+    EXPECT_EQ(TarvikMacModel::readSources(many.path(), 4000, {}, {}, &leftOut).size(), 4000u);
+    EXPECT_EQ(leftOut, (TarvikMacModel::LeftOut{196'000, true}));
 
     constexpr std::size_t eightMiB = 8 * 1024 * 1024;
     for (int index = 0; index < 40; ++index) {
