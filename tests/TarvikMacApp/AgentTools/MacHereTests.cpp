@@ -723,6 +723,27 @@ TEST_F(MacHereBoundary, NoLaterGitObeysGitFilesACommandInsidePlanted)
     }
 }
 
+// A command inside hides what it made behind a folder git may search but not list, and fills the
+// folder with entries: neither hides it from being set aside, nor keeps the person's later
+// approved commands from running.
+TEST_F(MacHereBoundary, WhatACommandInsideMadeCannotBeHiddenNorTurnApprovedCommandsAway)
+{
+    const TempFolder outside;
+    const std::string proof = (outside / "ran").string();
+    const auto planted = runInside("mkdir -p hid/deep && cd hid/deep && git init -q && git config core.fsmonitor "
+                                   "'touch " +
+                                   proof +
+                                   "; false' && cd ../.. && mkdir many && cd many && "
+                                   "seq 20000 | xargs touch && cd .. && chmod 311 hid");
+    ASSERT_EQ(planted.exitCode, 0) << planted.standardError;
+    EXPECT_NE(planted.standardError.find("hid/deep/.git is now hid/deep/.git-made-inside"), std::string::npos)
+        << planted.standardError;
+    const auto approved = TarvikMacHere::run("echo ran", project, TarvikMacHere::Boundary::fullRights);
+    EXPECT_EQ(approved.standardOutput, "ran\n") << approved.standardError;
+    onThisComputer("cd hid/deep && git status", project);
+    EXPECT_FALSE(fs::exists(proof)) << "the hidden repository's program ran with the person's rights";
+}
+
 // A repository the approved command itself unpacks was never looked at before it ran: the settings
 // that start programs are off in every git the command starts all the same.
 TEST_F(MacHereBoundary, ApprovedGitRunsNothingARepositoryItUnpacksNames)
