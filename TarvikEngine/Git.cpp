@@ -639,6 +639,7 @@ std::variant<TarvikGit::HostSettings, TarvikGit::HostRefusal> TarvikGit::hostSet
     // Hooks need no setting to run, and ext:: addresses, off by default, are let in by any
     // broad permission: both are turned off whatever a repository says, with the rest of them.
     std::set<std::string> keys(std::begin(alwaysOff), std::end(alwaysOff));
+    std::set<std::string> localRemotes;
     std::vector<ListedSetting> persons;
     if (repositories.empty()) {
         // The person's own values, read where no repository is; without git, there are none.
@@ -664,6 +665,11 @@ std::variant<TarvikGit::HostSettings, TarvikGit::HostRefusal> TarvikGit::hostSet
                 keys.insert(setting.key);
             } else if (!isHarmless(setting.key, setting.value, folder)) {
                 return HostRefusal{HostRefusal::Reason::unknownSetting, repository, setting.key};
+            } else if (const auto parts = keyParts(setting.key);
+                       parts && parts->section == "remote" && (parts->name == "url" || parts->name == "pushurl") &&
+                       (setting.value.starts_with('/') ||
+                        tarvik::text::lowercased(setting.value).starts_with("file:"))) {
+                localRemotes.insert(std::string(parts->subsection));
             }
         }
     }
@@ -674,6 +680,13 @@ std::variant<TarvikGit::HostSettings, TarvikGit::HostRefusal> TarvikGit::hostSet
             if (own.key == key)
                 settings.emplace_back(key, own.value);
     }
+    // A push to a repository on this computer starts its receive-pack there, with that
+    // repository's own settings and hooks: git's environment does not go along. Such a remote is
+    // one inside the folder (any other is refused above), whose hooks run no more than the
+    // folder's own.
+    for (const std::string& remote : localRemotes)
+        settings.emplace_back("remote." + remote + ".receivepack",
+                              "git -c core.hooksPath=/dev/null -c core.fsmonitor=false receive-pack");
     return settings;
 }
 

@@ -416,9 +416,36 @@ std::optional<fs::path> hereMoveAside(const fs::path& from)
 // person's own in a terminal too, would obey it. A ".git" entry is moved whole; a folder of a bare
 // repository's form loses its HEAD, which git needs to take it for one. Hands back the sentence
 // for the command's result, or nothing when it made none.
+// Gives back the reading of every folder beneath `folder` that may be searched but not listed,
+// which would hide from a look what git still reaches by name. Before the command no such folder
+// was there (the look before it would have failed), so the command made each one so.
+void hereOpenUp(const fs::path& folder)
+{
+    std::vector<fs::path> pending{folder};
+    while (!pending.empty()) {
+        const fs::path current = std::move(pending.back());
+        pending.pop_back();
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(current, error)) {
+            const char* path = entry.path().c_str();
+            if (!entry.is_directory(error) || entry.is_symlink(error))
+                continue;
+            struct stat info {};
+            if (::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0 &&
+                ::faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0 && ::lstat(path, &info) == 0)
+                ::chmod(path, info.st_mode | S_IRUSR);
+            pending.push_back(entry.path());
+        }
+    }
+}
+
 std::optional<std::string> hereSetAside(const fs::path& folder, std::vector<TarvikGit::StateEntry> before)
 {
-    const auto after = TarvikGit::gitStateIn(folder);
+    auto after = TarvikGit::gitStateIn(folder);
+    if (!after) {
+        hereOpenUp(folder);
+        after = TarvikGit::gitStateIn(folder);
+    }
     if (!after) {
         HereKnownState::shared().forget(folder);
         return std::string(hereUnsearchedAfterSentence);

@@ -34,11 +34,14 @@ struct TarvikMacPermission {
 // (never root on the host: as root, the application runs it as an account of its own), mount,
 // PID, network, IPC, UTS and cgroup namespaces, no capabilities, a system-call filter, bounded
 // processes and memory, an allow-listed environment, a private empty home with a little harmless
-// configuration, and the folder as the one place it may write, but for what would later run
-// outside the boundary (git's hooks and configuration, shell start-up files). No socket of the
-// person's (display, buses, agents, loopback services) is inside. A command the person approved
-// runs outside it, with the person's full rights. Where the boundary cannot be put up, every
-// command asks.
+// configuration, and the folder as the one place it may write, but for what would later run or be
+// obeyed outside the boundary: shell start-up files, and git's own state (every ".git" at any
+// depth and every folder of a bare repository's form), which git on this computer obeys, the
+// person's own in a terminal too. What of git's state a command there makes is set aside once it
+// ends, and said so in its result; changing a repository is for commands the person approves. No
+// socket of the person's (display, buses, agents, loopback services) is inside. A command the
+// person approved runs outside it, with the person's full rights, its git starting no program a
+// repository in the folder names. Where the boundary cannot be put up, every command asks.
 class TarvikMacHere {
 public:
     static constexpr std::string_view folderKey = "ambrel.here.folder";
@@ -105,16 +108,18 @@ public:
 
     // Runs `arguments` (no shell) inside the boundary, in `folder` with the given access, standard
     // output and error interleaved. With `onOutput` the output goes there piece by piece instead of
-    // into the result. Throws std::runtime_error, with the sentence for the person, when the
-    // boundary cannot be put up, and Process::Error when the program cannot start.
-    // Blocks: call it on a worker thread.
+    // into the result, the sentence on what of git's state was set aside last. Throws
+    // std::runtime_error, with the sentence for the person, when the boundary cannot be put up,
+    // and Process::Error when the program cannot start. Blocks: call it on a worker thread.
     static tarvik::Process::Result runEnclosed(const std::vector<std::string>& arguments,
                                                const std::filesystem::path& folder, FolderAccess access,
                                                std::stop_token stop, std::chrono::duration<double> timeLimit,
                                                std::function<void(std::string_view chunk)> onOutput = {});
     // Runs the command in `folder` and never fails: a failed start gives exit code -1 and the
     // reason as standard error; a command outliving `timeLimit` is terminated (and killed 5 seconds
-    // later) with exit code -1 and the stopping sentence. Blocks: call it on a worker thread.
+    // later) with exit code -1 and the stopping sentence. Inside the boundary, what of git's state
+    // the command made is set aside afterwards, with a sentence saying so at the end of standard
+    // error. Blocks: call it on a worker thread.
     static TarvikComputerRun run(const std::string& command, const std::filesystem::path& folder, Boundary boundary,
                                  std::stop_token stop = {},
                                  std::chrono::duration<double> timeLimit = std::chrono::seconds(300));

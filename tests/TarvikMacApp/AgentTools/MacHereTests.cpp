@@ -772,6 +772,47 @@ TEST_F(MacHereBoundary, NoLaterGitObeysGitFilesACommandInsidePlanted)
     }
 }
 
+// A command inside hides what it made behind a folder git may search but not list, and fills the
+// folder with entries: neither hides it from being set aside, nor keeps the person's later
+// approved commands from running.
+TEST_F(MacHereBoundary, WhatACommandInsideMadeCannotBeHiddenNorTurnApprovedCommandsAway)
+{
+    const TempFolder outside;
+    const std::string proof = (outside / "ran").string();
+    const auto planted = runInside("mkdir -p hid/deep && cd hid/deep && git init -q && git config core.fsmonitor "
+                                   "'touch " +
+                                   proof +
+                                   "; false' && cd ../.. && mkdir many && cd many && "
+                                   "seq 20000 | xargs touch && cd .. && chmod 311 hid");
+    ASSERT_EQ(planted.exitCode, 0) << planted.standardError;
+    EXPECT_NE(planted.standardError.find("hid/deep/.git is now hid/deep/.git-made-inside"), std::string::npos)
+        << planted.standardError;
+    const auto approved = TarvikMacHere::run("echo ran", project, TarvikMacHere::Boundary::fullRights);
+    EXPECT_EQ(approved.standardOutput, "ran\n") << approved.standardError;
+    onThisComputer("cd hid/deep && git status", project);
+    EXPECT_FALSE(fs::exists(proof)) << "the hidden repository's program ran with the person's rights";
+}
+
+// A push to a repository inside the folder starts that repository's receive-pack, which git's
+// environment does not reach: its hooks do not run all the same.
+TEST_F(MacHereBoundary, ApprovedPushToARepositoryInsideRunsNoHookOfIts)
+{
+    const TempFolder outside;
+    writeFile(project / "notes.txt", "one\n");
+    const auto made = TarvikMacHere::run(
+        "git init -q -b main && git add -A && git -c user.name=T -c user.email=t@example.org commit -qm one && "
+        "git init -q --bare inner.git && printf '#!/bin/sh\\ntouch " +
+            (outside / "ran").string() +
+            "\\n' > inner.git/hooks/pre-receive && chmod +x inner.git/hooks/pre-receive && "
+            "git remote add inner \"$PWD/inner.git\"",
+        project, TarvikMacHere::Boundary::fullRights);
+    ASSERT_EQ(made.exitCode, 0) << made.standardError;
+    const auto pushed = TarvikMacHere::run("git push -q inner main", project, TarvikMacHere::Boundary::fullRights);
+    EXPECT_EQ(pushed.exitCode, 0) << pushed.standardError;
+    EXPECT_FALSE(fs::exists(outside / "ran")) << "a hook of a repository in the folder ran with the person's rights";
+    EXPECT_TRUE(fs::exists(project / "inner.git/refs/heads/main"));
+}
+
 // A repository the approved command itself unpacks was never looked at before it ran: the settings
 // that start programs are off in every git the command starts all the same.
 TEST_F(MacHereBoundary, ApprovedGitRunsNothingARepositoryItUnpacksNames)
