@@ -230,27 +230,21 @@ TEST_F(ConnectorScenarioRunTest, KeyConnectorsTryARefusedKeyAndLeaveTheKeychainA
     }
 }
 
-TEST_F(ConnectorScenarioRunTest, KeyConnectorsTakeTheirKeysAwayWhenAnotherProbeEndsFirst)
+TEST_F(ConnectorScenarioRunTest, KeyConnectorsFinishAndTakeTheirKeysAwayWhenAnotherProbeEndsFirst)
 {
     signInAsTheApplicationDoes("ada@example.org");
     keep("connector.github.site", "acme");
-    // GitHub's answer waits until the key the scenario stored is gone again, so the scenario is cut
-    // off in the middle of that search: only the end of the process can have taken the key away.
+    // GitHub's answer waits until "-whoami" has had its answer, so that probe ends first, in the
+    // middle of the scenario's search: the scenario still goes on to its end and takes its keys away.
     std::mutex mutex;
     std::condition_variable changed;
     bool searching = false;
-    std::atomic<bool> goneMidSearch = false;
+    bool renewalAnswered = false;
     services.handle("/github/user/repos", [&](const LoopbackRequest&) {
-        {
-            const std::lock_guard lock(mutex);
-            searching = true;
-        }
+        std::unique_lock lock(mutex);
+        searching = true;
         changed.notify_all();
-        // Well inside the 25 s a GitHub request waits, after which the scenario's own step would
-        // take the key away.
-        tarvik::testing::waitForChangeIn(
-            secrets.file().parent_path(), [&] { return !held("connector.github"); }, std::chrono::seconds(20));
-        goneMidSearch = !held("connector.github");
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return renewalAnswered; });
         return jsonReply(R"({"message":"Bad credentials"})", 401);
     });
     // The backend fails the sign-in's renewal once that search is under way, which ends "-whoami"
@@ -259,6 +253,8 @@ TEST_F(ConnectorScenarioRunTest, KeyConnectorsTakeTheirKeysAwayWhenAnotherProbeE
     backend.handle("/auth/v1/token", [&](const LoopbackRequest&) {
         std::unique_lock lock(mutex);
         changed.wait_for(lock, std::chrono::seconds(60), [&] { return searching; });
+        renewalAnswered = true;
+        changed.notify_all();
         return jsonReply(R"({"message":"unavailable"})", 503);
     });
 
@@ -266,7 +262,8 @@ TEST_F(ConnectorScenarioRunTest, KeyConnectorsTakeTheirKeysAwayWhenAnotherProbeE
     EXPECT_EQ(result.exitCode, 1) << result.output << result.errorOutput;
     EXPECT_NE(result.output.find("whoami: no session\n"), std::string::npos) << result.output;
     EXPECT_EQ(requestsUnder("/github").size(), 1u);
-    EXPECT_TRUE(goneMidSearch) << "the end of the process took the key away, not the scenario's own step";
+    EXPECT_NE(result.output.find("\ngithub: says"), std::string::npos) << "the scenario reported too:\n"
+                                                                       << result.output;
     for (const auto kind : TarvikMacScenario::refusedKeyKinds())
         EXPECT_EQ(held(connectorKind::keychainAccount(kind)), std::nullopt) << connectorKind::id(kind);
     EXPECT_EQ(held("connector.github.site"), "acme");

@@ -304,7 +304,11 @@ TEST_F(GoogleScenarioRunTest, SendMailWritesOnlyToTheTokensOwnerWithTheTokenInTh
     const std::string token = "ya29.a&b#c=d+e/f";
     keep("connector.gmail", token);
     google.owner = "owner@example.org";
-    const auto sent = run({"-sendmail", "-to", "someone@example.org"});
+    // No option names another address: one that tries is refused before anything is sent.
+    const auto elsewhere = run({"-sendmail", "-to", "someone@example.org"});
+    EXPECT_EQ(elsewhere.exitCode, 2) << elsewhere.output;
+    EXPECT_TRUE(google.mailsSent().empty());
+    const auto sent = run({"-sendmail"});
     EXPECT_EQ(sent.exitCode, 0) << sent.errorOutput;
     EXPECT_EQ(sent.output, "sending to owner@example.org, which is the account that granted this\n"
                            "PASS: Gmail accepted it, message Sent, message 18c2f0a4b5d6e7f8.\n");
