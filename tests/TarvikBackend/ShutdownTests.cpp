@@ -156,7 +156,9 @@ TEST(BackendShutdown, SigtermDuringAFloodEndsTheServerWithItsDataWhole)
     RunningBackend backend(data, grace, {{"TARVIK_SMTP_URL", mail.url()}});
     const auto address = backend.listening();
     ASSERT_TRUE(address);
-    const auto& [url, key] = *address;
+    // Named rather than bound: a lambda cannot capture a structured binding in every compiler.
+    const std::string& url = address->first;
+    const std::string& key = address->second;
 
     // More codes asked for than the server has mail threads: the rest wait in its queue.
     std::vector<std::jthread> asking;
