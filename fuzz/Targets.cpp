@@ -8,8 +8,13 @@
 #include "TarvikKit/Agent/AgentMessage.hpp"
 #include "TarvikKit/Agent/ExecutionKind.hpp"
 #include "TarvikKit/Agent/WorkItem.hpp"
+#include "TarvikKit/Brain/BrainText.hpp"
+#include "TarvikKit/Brain/Plan.hpp"
 #include "TarvikKit/Kernel/AgentInstance.hpp"
 #include "TarvikKit/Kernel/AgentState.hpp"
+#include "TarvikKit/Link/LinkCodec.hpp"
+#include "TarvikKit/Link/LinkSeal.hpp"
+#include "TarvikKit/Link/PairingCode.hpp"
 #include "TarvikKit/Model/AnthropicAdapter.hpp"
 #include "TarvikKit/Model/AnthropicStream.hpp"
 #include "TarvikKit/Model/EventStreamReader.hpp"
@@ -25,6 +30,8 @@
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikMacApp/AgentBuilder/SkillImport.hpp"
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
+#include "TarvikMacApp/Entry/RoomLaunch.hpp"
+#include "TarvikMacApp/Entry/ScheduleLaunch.hpp"
 #include "TarvikMacApp/Library/MacLibrary.hpp"
 #include "TarvikMacApp/Library/MacSettings.hpp"
 #include "TarvikMacApp/OrbChart/OrbChartCurve.hpp"
@@ -33,12 +40,15 @@
 #include "TarvikMacApp/Pipeline/OrbBuilderReader.hpp"
 #include "TarvikMacApp/Pipeline/Routing.hpp"
 #include "TarvikMacApp/TeamStore/OrbTeam.hpp"
+#include "TarvikPlatform/Crypto.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikPlatform/Time.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/Brain/BrainBuilder.hpp"
 #include "TarvikUI/Builder/AgentError.hpp"
 #include "TarvikUI/Builder/LineCutter.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
@@ -52,7 +62,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -474,6 +487,271 @@ void builderReplies(std::string_view input)
     }
 }
 
+// One frame read back from what it writes, by every path the link carries it: its JSON, the framing
+// of the local channel and the seal of the relay.
+void frameRoundTrips(const TarvikLinkFrame& frame)
+{
+    if (TarvikLinkFrame::read(frame.json()) != frame)
+        throw std::logic_error("a link frame reads back different from its JSON");
+    std::string wire;
+    try {
+        wire = TarvikLinkCodec::encode(frame);
+    } catch (const TarvikLinkCodec::Failure& failure) {
+        if (failure.kind() != TarvikLinkCodec::Failure::Kind::tooLarge)
+            throw;
+        return;
+    }
+    if (TarvikLinkCodec::decode(wire) != std::vector{frame} || !wire.empty())
+        throw std::logic_error("a link frame reads back different from its wire form");
+    static const tarvik::Bytes key(32, 0x5a);
+    const tarvik::Bytes sealed = TarvikLinkSeal::seal(frame, key, TarvikLinkRole::host, 77);
+    const TarvikLinkSeal::Opened opened = TarvikLinkSeal::open(sealed, key, TarvikLinkRole::host);
+    if (opened.frame != frame || opened.sequence != 77)
+        throw std::logic_error("a sealed frame opens different");
+    // Sent back to its sender, it must not open.
+    try {
+        TarvikLinkSeal::open(sealed, key, TarvikLinkRole::guest);
+    } catch (const TarvikLinkSeal::Failure&) {
+        return;
+    }
+    throw std::logic_error("a frame sealed by the host opened as the guest's");
+}
+
+// The frames of the local channel fed in two pieces must be the frames of the whole, or both
+// readings refused.
+std::optional<std::pair<std::vector<TarvikLinkFrame>, std::string>> framesOf(std::string_view first,
+                                                                             std::string_view second)
+{
+    std::string buffer(first);
+    try {
+        std::vector<TarvikLinkFrame> frames = TarvikLinkCodec::decode(buffer);
+        buffer += second;
+        for (TarvikLinkFrame& frame : TarvikLinkCodec::decode(buffer))
+            frames.push_back(std::move(frame));
+        return std::pair{std::move(frames), std::move(buffer)};
+    } catch (const TarvikLinkCodec::Failure&) {
+        return std::nullopt;
+    }
+}
+
+// The link's text sealed as a peer holding the key would seal it: it opens to the frame the text
+// reads as, or is refused as a message not sealed for this link.
+void openSealedText(std::string_view text, const std::optional<TarvikLinkFrame>& frame)
+{
+    static const tarvik::Bytes key(32, 0xa5);
+    // The nonce ends in the sender's sequence number, which the role authenticates beside the text.
+    const std::string nonce("\0\0\0\0\0\0\0\0\0\0\0\x09", 12);
+    const std::string additional = std::string(tarvik::rawName(TarvikLinkRole::guest)) + nonce.substr(4);
+    tarvik::Bytes sealed(nonce.begin(), nonce.end());
+    const tarvik::Bytes box = tarvik::crypto::aes256GcmSeal(
+        key, tarvik::crypto::bytesOf(nonce), tarvik::crypto::bytesOf(text), tarvik::crypto::bytesOf(additional));
+    sealed.insert(sealed.end(), box.begin(), box.end());
+    std::optional<TarvikLinkFrame> opened;
+    try {
+        opened = TarvikLinkSeal::open(sealed, key, TarvikLinkRole::guest).frame;
+    } catch (const TarvikLinkSeal::Failure&) {}
+    if (opened != frame)
+        throw std::logic_error("a sealed text opened as another frame than the text reads as");
+    TarvikLinkSession session(key, TarvikLinkRole::host);
+    if (session.open(sealed) != frame || session.open(sealed))
+        throw std::logic_error("a link session opened a message differently, or twice");
+}
+
+// What a paired phone can send this computer: a frame's JSON, frames on the local channel in two
+// pieces, a sealed message, and the pairing code as typed.
+void linkFrames(std::string_view input)
+{
+    std::optional<TarvikLinkFrame> frame;
+    try {
+        frame = TarvikLinkFrame::read(input);
+    } catch (const json::DecodeError&) {}
+    if (frame)
+        frameRoundTrips(*frame);
+    openSealedText(input, frame);
+
+    const auto [first, second] = splitByFirstByte(input);
+    const auto pieces = framesOf(first, second);
+    if (pieces != framesOf(std::string(first) + std::string(second), {}))
+        throw std::logic_error("frames fed in pieces read differently from the whole");
+    if (pieces)
+        for (const TarvikLinkFrame& each : pieces->first)
+            frameRoundTrips(each);
+
+    if (const auto code = TarvikPairingCode::parse(input)) {
+        if (code->room.size() != 4 || code->secret.size() != 4 ||
+            code->text().find_first_not_of(TarvikPairingCode::alphabet) != std::string::npos ||
+            TarvikPairingCode::parse(code->display()) != code || TarvikPairingCode::parse(code->text()) != code)
+            throw std::logic_error("a pairing code does not read back as it shows");
+    }
+}
+
+// A brain document as `-since` reads it: the fast reading agrees with the shared coding whenever it
+// answers, and what either read is written byte for byte as the shared coding writes it and reads
+// back the same.
+void brainDocuments(std::string_view input)
+{
+    std::optional<TarvikBrain> brain;
+    try {
+        brain = TarvikBrainText::read(input);
+    } catch (const json::DecodeError&) {}
+    const std::optional<TarvikBrain> fast = TarvikBrainText::readWritten(input);
+    if (fast && fast != brain)
+        throw std::logic_error("the fast reading of a brain differs from the shared coding's");
+    if (!brain)
+        return;
+    const std::string written = TarvikBrainText::write(*brain);
+    if (written != json::dump(json::encode(*brain)))
+        throw std::logic_error("a brain is written differently from the shared coding");
+    if (TarvikBrainText::read(written) != *brain)
+        throw std::logic_error("a written brain reads back different");
+    if (const auto again = TarvikBrainText::readWritten(written); again && again != brain)
+        throw std::logic_error("a written brain reads back different the fast way");
+}
+
+// A change plan as `-plan` reads it: written and read again to an equal plan, audited, and each
+// step removed with every step that depends on it.
+void planDocuments(std::string_view input)
+{
+    TarvikPlan plan;
+    try {
+        plan = json::decode<TarvikPlan>(json::parse(input));
+    } catch (const json::DecodeError&) {
+        return;
+    }
+    if (json::decode<TarvikPlan>(json::parse(json::dump(json::encode(plan)))) != plan)
+        throw std::logic_error("a written plan reads back different");
+    TarvikPlanAudit::problems(plan);
+    if (const auto cycle = TarvikPlanAudit::firstCycle(plan))
+        for (const std::string& id : *cycle)
+            if (std::none_of(plan.steps.begin(), plan.steps.end(), [&](const auto& step) { return step.id == id; }))
+                throw std::logic_error("a cycle names a step the plan does not have");
+    std::vector<std::string> ids;
+    for (const TarvikPlanStep& step : plan.steps)
+        ids.push_back(step.id);
+    std::sort(ids.begin(), ids.end());
+    // Which of two steps with one id another depends on is the plan's own ambiguity.
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+        return;
+    for (const TarvikPlanStep& step : plan.steps) {
+        const TarvikPlan::Removal removal = plan.removing(step.id);
+        if (removal.plan.steps.size() + removal.removed.size() != plan.steps.size() ||
+            std::find(removal.removed.begin(), removal.removed.end(), step.id) == removal.removed.end())
+            throw std::logic_error("a removal lost or kept the wrong steps");
+        for (const TarvikPlanStep& kept : removal.plan.steps)
+            for (const std::string& dependency : kept.dependsOn)
+                if (std::find(removal.removed.begin(), removal.removed.end(), dependency) != removal.removed.end())
+                    throw std::logic_error("a step kept depends on a step removed");
+    }
+}
+
+// A folder's files as the brain builder reads them: the pieces alternate between a path and its
+// contents. The brain built names only the files it was given, links only its own components, and
+// survives its document's round trip.
+void brainSources(std::string_view input)
+{
+    const auto pieces = piecesOf(input);
+    std::vector<TarvikSourceFile> sources;
+    std::set<std::string> paths;
+    for (std::size_t index = 0; index + 1 < pieces.size(); index += 2) {
+        // A name that is not UTF-8 cannot be written in the document as it is.
+        sources.emplace_back(text::replacingInvalidUtf8(pieces[index]), pieces[index + 1]);
+        paths.insert(sources.back().path);
+    }
+    const TarvikAppDocument document{.name = "atlas", .accent = "blue", .sources = sources, .platform = "mac"};
+    const tarvik::ManualClock clock(tarvik::Date{100});
+    const TarvikBrain brain = TarvikBrainBuilder::brain(document, tarvik::Uuid(), "brief", "working copy", clock);
+    std::set<std::string> components;
+    for (const TarvikComponent& component : brain.components) {
+        components.insert(component.id);
+        for (const std::string& path : component.paths)
+            if (!paths.contains(path))
+                throw std::logic_error("a component names a file it was not given");
+    }
+    for (const TarvikEdge& edge : brain.edges)
+        if (!components.contains(edge.from) || !components.contains(edge.to))
+            throw std::logic_error("an edge links a component the brain does not have");
+    if (TarvikBrainText::read(TarvikBrainText::write(brain)) != brain)
+        throw std::logic_error("a built brain reads back different");
+}
+
+// A library file read the fast way and, with a repeated first key that the fast way gives up on,
+// the lenient way: both give the same library and the same losses, or both refuse the text.
+std::optional<std::pair<TarvikMacLibrary, tarvik::ReadLosses>> libraryRead(std::string_view text)
+{
+    tarvik::ReadLosses losses;
+    try {
+        TarvikMacLibrary library = TarvikMacLibrary::read(text, Date{123}, &losses);
+        return std::pair{std::move(library), std::move(losses)};
+    } catch (const json::DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+void readBothWays(std::string_view text)
+{
+    // An object with no key cannot take one more in front.
+    if (!text.starts_with('{') || text.substr(1).find_first_not_of(" \t\r\n") == text.substr(1).find('}'))
+        return;
+    if (libraryRead(text) != libraryRead("{\"folders\": {}," + std::string(text.substr(1))))
+        throw std::logic_error("a library file reads differently the fast and the lenient way");
+}
+
+// The pieces are chats' texts, laid out again and again into one folder of more chats than one
+// thread reads, so that the fast way parses them on several threads.
+void libraryThreads(std::string_view input)
+{
+    readBothWays(input);
+    const auto pieces = piecesOf(input);
+    std::string text = R"({"folders":[{"id":"00000000-0000-4000-8000-000000000001","name":"Work","chats":[)";
+    for (std::size_t index = 0; index < std::max<std::size_t>(pieces.size(), 130); ++index) {
+        if (index > 0)
+            text += ',';
+        text += pieces[index % pieces.size()];
+    }
+    text += R"(],"isExpanded":true}]})";
+    readBothWays(text);
+}
+
+// A file of this computer's, holding `text` while it lives, for the readers that take a path.
+class ScratchFile {
+public:
+    explicit ScratchFile(std::string_view text)
+        : m_path(std::filesystem::temp_directory_path() / ("tarvik-fuzz-" + tarvik::Uuid::random().string()))
+    {
+        std::ofstream(m_path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    ~ScratchFile() { std::filesystem::remove(m_path); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The files `-room` and `-schedules` act on: what reads is written back and reads the same, a
+// schedule with no default left to take.
+void roomsAndSchedules(std::string_view input)
+{
+    const ScratchFile file(input);
+    const Date now{1000};
+    auto schedules = TarvikScheduleLaunch::read(file.path(), now);
+    if (const auto* document = std::get_if<TarvikScheduleLaunch::Document>(&schedules))
+        for (const TarvikAgentSchedule& schedule : document->schedules) {
+            const auto again = TarvikAgentSchedule::read(json::encode(schedule), Date{2000});
+            if (!again || again->schedule != schedule || !again->defaults.empty())
+                throw std::logic_error("a schedule written out reads back different");
+        }
+    auto room = TarvikRoomLaunch::read(file.path());
+    if (const auto* document = std::get_if<TarvikRoomDocument>(&room)) {
+        const ScratchFile written(json::dumpPretty(json::encode(*document)));
+        const auto again = TarvikRoomLaunch::read(written.path());
+        if (again != decltype(room){*document})
+            throw std::logic_error("a room document written out reads back different");
+    }
+}
+
 void tableQueries(std::string_view input)
 {
     static backend::Store store(":memory:");
@@ -527,6 +805,12 @@ constexpr std::array all{
     Target{"app-documents", appDocuments},
     Target{"shell-commands", shellCommands},
     Target{"builder-replies", builderReplies},
+    Target{"link-frames", linkFrames},
+    Target{"brain-documents", brainDocuments},
+    Target{"plan-documents", planDocuments},
+    Target{"brain-sources", brainSources},
+    Target{"library-threads", libraryThreads},
+    Target{"rooms-and-schedules", roomsAndSchedules},
 };
 
 } // namespace
