@@ -54,10 +54,14 @@
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
 #include "TarvikUI/Dialog/CodeBlock.hpp"
+#include "TarvikUI/Publishing/DeadControlScan.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 #include "TarvikUI/Team/SystemState.hpp"
 #include "TarvikUI/Tools/CodeView.hpp"
+#include "TarvikUI/Tools/DiagramLayout.hpp"
+#include "TarvikUI/Tools/Mermaid.hpp"
+#include "TarvikUI/Tools/SlideParser.hpp"
 
 #include <algorithm>
 #include <array>
@@ -752,6 +756,56 @@ void roomsAndSchedules(std::string_view input)
     }
 }
 
+// A diagram, deck or source a tool wrote, read as the artifact views read it: a diagram keeps to
+// its limits and lays out with no two boxes on each other, every edge at its own ends; a deck's
+// slides are numbered in order.
+void artifacts(std::string_view input)
+{
+    if (const auto diagram = TarvikMermaid::parse(input)) {
+        if (!diagram->isDrawable() || diagram->nodes.size() > TarvikMermaid::maximumNodes ||
+            diagram->edges.size() > TarvikMermaid::maximumEdges)
+            throw std::logic_error("a diagram read is not drawable or goes past its limits");
+        const TarvikDiagramLayout layout(*diagram);
+        const auto& placed = layout.placed();
+        const auto& links = layout.links();
+        if (links.size() != diagram->edges.size())
+            throw std::logic_error("a diagram's layout lost an edge");
+        for (std::size_t index = 0; index < links.size(); ++index)
+            for (const auto& [end, id] : {std::pair{links[index].from, diagram->edges[index].from},
+                                          std::pair{links[index].to, diagram->edges[index].to}})
+                if (end != TarvikDiagramLayout::unplaced && (end >= placed.size() || placed[end].id() != id))
+                    throw std::logic_error("an edge is drawn from or to another node than its own");
+        // Every pair is compared only for diagrams small enough to compare quickly.
+        for (std::size_t first = 0; placed.size() <= 200 && first < placed.size(); ++first)
+            for (std::size_t second = first + 1; second < placed.size(); ++second) {
+                const auto& a = placed[first].frame;
+                const auto& b = placed[second].frame;
+                if (a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY())
+                    throw std::logic_error("two boxes of a diagram overlap");
+            }
+    }
+    const std::vector<TarvikSlide> slides = TarvikSlideParser::slides(input);
+    for (std::size_t index = 0; index < slides.size(); ++index)
+        if (slides[index].id != static_cast<long long>(index))
+            throw std::logic_error("slides are not numbered in order");
+}
+
+// Interface source scanned for controls that do nothing: comments blanked to the same length and
+// lines, and every finding on a line the source has.
+void deadControls(std::string_view input)
+{
+    const std::string blanked = TarvikDeadControlScan::withoutComments(input);
+    if (blanked.size() != input.size())
+        throw std::logic_error("blanking comments changed the length of the source");
+    for (std::size_t at = 0; at < input.size(); ++at)
+        if ((input[at] == '\n') != (blanked[at] == '\n'))
+            throw std::logic_error("blanking comments moved a line feed");
+    const auto lineCount = static_cast<std::int64_t>(std::count(input.begin(), input.end(), '\n')) + 1;
+    for (const auto& finding : TarvikDeadControlScan::scan(input, "V.swift"))
+        if (finding.line < 1 || finding.line > lineCount || finding.file != "V.swift")
+            throw std::logic_error("a dead control is reported on a line the source does not have");
+}
+
 void tableQueries(std::string_view input)
 {
     static backend::Store store(":memory:");
@@ -811,6 +865,8 @@ constexpr std::array all{
     Target{"brain-sources", brainSources},
     Target{"library-threads", libraryThreads},
     Target{"rooms-and-schedules", roomsAndSchedules},
+    Target{"artifacts", artifacts},
+    Target{"dead-controls", deadControls},
 };
 
 } // namespace
