@@ -54,10 +54,14 @@
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
 #include "TarvikUI/Dialog/CodeBlock.hpp"
+#include "TarvikUI/Publishing/ASCRecords.hpp"
 #include "TarvikUI/Publishing/DeadControlScan.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 #include "TarvikUI/Team/SystemState.hpp"
+#include "TarvikUI/Toolbox/KieClient.hpp"
+#include "TarvikUI/Toolbox/KieError.hpp"
+#include "TarvikUI/Toolbox/KieReplyReading.hpp"
 #include "TarvikUI/Tools/CodeView.hpp"
 #include "TarvikUI/Tools/DiagramLayout.hpp"
 #include "TarvikUI/Tools/Mermaid.hpp"
@@ -806,6 +810,55 @@ void deadControls(std::string_view input)
             throw std::logic_error("a dead control is reported on a line the source does not have");
 }
 
+// What App Store Connect and the generation service answer, read as their clients read it: every
+// record read is one of the answer's resources with a text id, every result link is a web link,
+// and a state word is lower-cased.
+void serviceAnswers(std::string_view input)
+{
+    const std::string body = tarvik::kie::bodyText(input);
+    if (!body.empty() && !text::isValidUtf8(body))
+        throw std::logic_error("a failure's body text is not UTF-8");
+    const std::optional<json::Value> answer = json::parseOrNothing(input);
+    if (!answer)
+        return;
+
+    std::set<std::string> ids;
+    for (const json::Value* resource : tarvik::asc::resources(*answer))
+        if (const auto id = tarvik::asc::resourceID(*resource))
+            ids.insert(*id);
+    const auto known = [&](const auto& records) {
+        for (const auto& record : records)
+            if (!ids.contains(record.id))
+                throw std::logic_error("an App Store Connect record has an id its answer does not give");
+    };
+    known(tarvik::asc::readApps(*answer));
+    known(tarvik::asc::readVersions(*answer));
+    known(tarvik::asc::readBuilds(*answer));
+    known(tarvik::asc::readReviews(*answer));
+    known(tarvik::asc::readBetaGroups(*answer));
+    tarvik::asc::readListing(*answer);
+    tarvik::asc::readAppInfo(*answer, *answer);
+    if (answer->is_object())
+        for (const auto& [key, value] : answer->items())
+            tarvik::asc::date(&value);
+
+    try {
+        TarvikKieClient::throwIfRejected(*answer);
+    } catch (const TarvikKieError& error) {
+        if (error.kind() != TarvikKieError::Kind::rejected)
+            throw;
+    }
+    const json::Value& record = tarvik::kie::record(*answer);
+    const std::string state = tarvik::kie::stateWord(record);
+    if (state != text::lowercased(state))
+        throw std::logic_error("a job's state word is not lower-cased");
+    for (const auto kind : {TarvikKieTask::Kind::job, TarvikKieTask::Kind::music})
+        for (const std::string& link : TarvikKieClient::extractURLs(record, kind))
+            if (const std::string scheme = text::lowercased(link.substr(0, 8));
+                !scheme.starts_with("http://") && !scheme.starts_with("https://"))
+                throw std::logic_error("a job's result link is not a web link");
+}
+
 void tableQueries(std::string_view input)
 {
     static backend::Store store(":memory:");
@@ -867,6 +920,7 @@ constexpr std::array all{
     Target{"rooms-and-schedules", roomsAndSchedules},
     Target{"artifacts", artifacts},
     Target{"dead-controls", deadControls},
+    Target{"service-answers", serviceAnswers},
 };
 
 } // namespace
