@@ -1,5 +1,7 @@
 #include "Targets.hpp"
 
+#include "TarvikBackend/CollectionRows.hpp"
+#include "TarvikBackend/SharedApps.hpp"
 #include "TarvikBackend/Store.hpp"
 #include "TarvikBackend/Tables.hpp"
 #include "TarvikEngine/GitOutput.hpp"
@@ -72,6 +74,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -859,6 +862,60 @@ void serviceAnswers(std::string_view input)
                 throw std::logic_error("a job's result link is not a web link");
 }
 
+// The request a client could send a table: the first byte picks the method and headers, then the
+// query string, a line break and the body.
+backend::ServerRequest tableRequest(std::string_view input)
+{
+    backend::ServerRequest request;
+    if (input.empty())
+        return request;
+    const auto choice = static_cast<unsigned char>(input.front());
+    input.remove_prefix(1);
+    const auto lineBreak = input.find('\n');
+    static constexpr std::array methods{"GET", "HEAD", "POST", "PATCH", "DELETE", "PUT", "GET", "POST"};
+    request.method = methods[choice & 7];
+    request.query = backend::formItems(input.substr(0, lineBreak));
+    if (lineBreak != std::string_view::npos)
+        request.body = std::string(input.substr(lineBreak + 1));
+    if (choice & 0x08)
+        request.headers.push_back({"Prefer", "return=representation"});
+    if (choice & 0x10)
+        request.headers.push_back({"Prefer", "resolution=merge-duplicates"});
+    if (choice & 0x20)
+        request.headers.push_back({"Accept", "application/vnd.pgrst.object+json"});
+    return request;
+}
+
+// The shared tables that the publishable key alone reaches, as any client could call them: every
+// request is answered or refused, none fails on the server's side, and an app added is read back
+// by its code as it was given.
+void sharedTables(std::string_view input)
+{
+    static backend::Store store(":memory:");
+    static const tarvik::ManualClock clock(Date{800000000});
+    static backend::CollectionRows rows(store);
+    static backend::SharedApps apps(store, clock, std::numeric_limits<std::size_t>::max());
+    const backend::ServerRequest request = tableRequest(input);
+    const auto refuseFailure = [](const backend::ServerResponse& response) {
+        if (response.status >= 500)
+            throw std::logic_error("a shared table answered " + std::to_string(response.status) + ": " + response.body);
+    };
+    refuseFailure(rows.handle(request));
+    refuseFailure(apps.page(input));
+    const backend::ServerResponse added = apps.handle(request);
+    refuseFailure(added);
+    if (request.method != "POST" || added.status != 201)
+        return;
+    const json::Value row = json::parse(request.body);
+    const std::string code = row.at("short_code").get<std::string>();
+    backend::ServerRequest byCode;
+    byCode.method = "GET";
+    byCode.query = {{"short_code", "eq." + code}, {"select", "document"}};
+    const backend::ServerResponse read = apps.handle(byCode);
+    if (read.status != 200 || json::parse(read.body) != json::Value::array({{{"document", row.at("document")}}}))
+        throw std::logic_error("a shared app does not read back by its code as it was added");
+}
+
 void tableQueries(std::string_view input)
 {
     static backend::Store store(":memory:");
@@ -921,6 +978,7 @@ constexpr std::array all{
     Target{"artifacts", artifacts},
     Target{"dead-controls", deadControls},
     Target{"service-answers", serviceAnswers},
+    Target{"shared-tables", sharedTables},
 };
 
 } // namespace
