@@ -44,6 +44,7 @@
 #include "TarvikMacApp/TeamStore/OrbTeam.hpp"
 #include "TarvikPlatform/Crypto.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
+#include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -56,6 +57,8 @@
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
 #include "TarvikUI/Dialog/CodeBlock.hpp"
+#include "TarvikUI/Publishing/ASCClient.hpp"
+#include "TarvikUI/Publishing/ASCError.hpp"
 #include "TarvikUI/Publishing/ASCRecords.hpp"
 #include "TarvikUI/Publishing/DeadControlScan.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
@@ -69,12 +72,16 @@
 #include "TarvikUI/Tools/Mermaid.hpp"
 #include "TarvikUI/Tools/SlideParser.hpp"
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -862,6 +869,78 @@ void serviceAnswers(std::string_view input)
                 throw std::logic_error("a job's result link is not a web link");
 }
 
+// A connection that answers every request with one status and body, as App Store Connect might.
+class AnsweringSession final : public tarvik::http::Client {
+public:
+    int status = 200;
+    std::string body;
+
+    tarvik::http::Response stream(const tarvik::http::Request& request, const tarvik::http::BodyHandler& handler,
+                                  std::stop_token) override
+    {
+        tarvik::http::Response head{.status = status, .headers = {}, .body = {}, .url = request.url};
+        if (handler.onHead)
+            handler.onHead(head);
+        if (handler.onChunk)
+            handler.onChunk(body);
+        return head;
+    }
+};
+
+// A P-256 key made for this run alone: every request signs a token with one.
+std::string runKey()
+{
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    BIO* text = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(text, key, nullptr, nullptr, 0, nullptr, nullptr);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(text, &data);
+    std::string pem(data, static_cast<std::size_t>(size));
+    BIO_free(text);
+    EVP_PKEY_free(key);
+    return pem;
+}
+
+// App Store Connect's answer of any status, read by its client: a success is an object, and every
+// refusal is the error its status names, with a sentence for the person where it has one.
+void ascAnswers(std::string_view input)
+{
+    static const std::string key = runKey();
+    static const auto session = std::make_shared<AnsweringSession>();
+    static constexpr std::array statuses{200, 204, 400, 401, 403, 404, 409, 429, 500, 503};
+    if (input.empty())
+        return;
+    session->status = statuses[static_cast<unsigned char>(input.front()) % statuses.size()];
+    session->body = std::string(input.substr(1));
+    const TarvikASCClient client(TarvikASCCredentials("ABC123DEFG", "69a6de70-03db-47e3-e053-5b8c7c11a4d1", key),
+                                 session);
+    using Kind = TarvikASCError::Kind;
+    const int status = session->status;
+    try {
+        if (!client.request("GET", "/v1/apps", {}, std::nullopt).is_object())
+            throw std::logic_error("an App Store Connect answer read as something other than an object");
+        if (status < 200 || status > 299)
+            throw std::logic_error("a refusal read as an answer");
+    } catch (const TarvikASCError& error) {
+        const Kind expected = status == 404   ? Kind::notFound
+                              : status == 401 ? Kind::unauthorised
+                              : status == 403 ? Kind::forbidden
+                                              : Kind::apple;
+        if (error.kind() != expected || ((expected == Kind::forbidden || expected == Kind::apple) &&
+                                         (error.message().empty() || !text::isValidUtf8(error.message()))))
+            throw std::logic_error("a refusal of App Store Connect read as another error or without its sentence");
+        return;
+    }
+    client.apps();
+    client.versions("1");
+    client.builds("1");
+    client.reviews("1", 10);
+    client.listing("1");
+    client.screenshotCount("1");
+    client.appInfo("1");
+    client.betaGroups("1");
+}
+
 // The request a client could send a table: the first byte picks the method and headers, then the
 // query string, a line break and the body.
 backend::ServerRequest tableRequest(std::string_view input)
@@ -979,6 +1058,7 @@ constexpr std::array all{
     Target{"dead-controls", deadControls},
     Target{"service-answers", serviceAnswers},
     Target{"shared-tables", sharedTables},
+    Target{"asc-answers", ascAnswers},
 };
 
 } // namespace
