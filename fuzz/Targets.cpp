@@ -49,6 +49,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
+#include "TarvikPlatform/Url.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
@@ -699,6 +700,23 @@ std::optional<std::pair<TarvikMacLibrary, tarvik::ReadLosses>> libraryRead(std::
     tarvik::ReadLosses losses;
     try {
         TarvikMacLibrary library = TarvikMacLibrary::read(text, Date{123}, &losses);
+        // A folder or chat whose id does not read gets a fresh one on every reading.
+        const auto lowered = [](std::string_view bytes) {
+            std::string lower(bytes);
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](char byte) { return byte >= 'A' && byte <= 'Z' ? char(byte - 'A' + 'a') : byte; });
+            return lower;
+        };
+        const std::string textLowered = lowered(text);
+        const auto settle = [&](tarvik::Uuid& id) {
+            if (textLowered.find(lowered(id.string())) == std::string::npos)
+                id = tarvik::Uuid();
+        };
+        for (TarvikMacFolder& folder : library.folders) {
+            settle(folder.id);
+            for (TarvikMacChat& chat : folder.chats)
+                settle(chat.id);
+        }
         return std::pair{std::move(library), std::move(losses)};
     } catch (const json::DecodeError&) {
         return std::nullopt;
@@ -804,16 +822,28 @@ void artifacts(std::string_view input)
             throw std::logic_error("slides are not numbered in order");
 }
 
-// Interface source scanned for controls that do nothing: comments blanked to the same length and
-// lines, and every finding on a line the source has.
+// Where the line feeds of a text are, counted in characters (the bytes that do not continue one),
+// and how many characters it has.
+std::pair<std::vector<std::size_t>, std::size_t> lineFeedPlaces(std::string_view text)
+{
+    std::vector<std::size_t> places;
+    std::size_t characters = 0;
+    for (const char byte : text) {
+        if ((static_cast<unsigned char>(byte) & 0xC0) == 0x80)
+            continue;
+        if (byte == '\n')
+            places.push_back(characters);
+        ++characters;
+    }
+    return {places, characters};
+}
+
+// Interface source scanned for controls that do nothing: comments blanked to as many characters
+// with the same line feeds, and every finding on a line the source has.
 void deadControls(std::string_view input)
 {
-    const std::string blanked = TarvikDeadControlScan::withoutComments(input);
-    if (blanked.size() != input.size())
-        throw std::logic_error("blanking comments changed the length of the source");
-    for (std::size_t at = 0; at < input.size(); ++at)
-        if ((input[at] == '\n') != (blanked[at] == '\n'))
-            throw std::logic_error("blanking comments moved a line feed");
+    if (lineFeedPlaces(TarvikDeadControlScan::withoutComments(input)) != lineFeedPlaces(input))
+        throw std::logic_error("blanking comments changed the characters or the lines of the source");
     const auto lineCount = static_cast<std::int64_t>(std::count(input.begin(), input.end(), '\n')) + 1;
     for (const auto& finding : TarvikDeadControlScan::scan(input, "V.swift"))
         if (finding.line < 1 || finding.line > lineCount || finding.file != "V.swift")
@@ -864,8 +894,9 @@ void serviceAnswers(std::string_view input)
         throw std::logic_error("a job's state word is not lower-cased");
     for (const auto kind : {TarvikKieTask::Kind::job, TarvikKieTask::Kind::music})
         for (const std::string& link : TarvikKieClient::extractURLs(record, kind))
-            if (const std::string scheme = text::lowercased(link.substr(0, 8));
-                !scheme.starts_with("http://") && !scheme.starts_with("https://"))
+            if (const auto address = tarvik::Url::parse(link);
+                !address || address->host().empty() ||
+                (text::lowercased(address->scheme()) != "http" && text::lowercased(address->scheme()) != "https"))
                 throw std::logic_error("a job's result link is not a web link");
 }
 
