@@ -693,8 +693,9 @@ void brainSources(std::string_view input)
         throw std::logic_error("a built brain reads back different");
 }
 
-// A library file read the fast way and, with a repeated first key that the fast way gives up on,
-// the lenient way: both give the same library and the same losses, or both refuse the text.
+// A library file read the fast way and, with a first key that the fast way gives up on when the
+// file repeats it and that takes its default when it does not, the lenient way: both give the same
+// library and the same losses, or both refuse the text.
 std::optional<std::pair<TarvikMacLibrary, tarvik::ReadLosses>> libraryRead(std::string_view text)
 {
     tarvik::ReadLosses losses;
@@ -728,7 +729,7 @@ void readBothWays(std::string_view text)
     // An object with no key cannot take one more in front.
     if (!text.starts_with('{') || text.substr(1).find_first_not_of(" \t\r\n") == text.substr(1).find('}'))
         return;
-    if (libraryRead(text) != libraryRead("{\"folders\": {}," + std::string(text.substr(1))))
+    if (libraryRead(text) != libraryRead("{\"folders\": []," + std::string(text.substr(1))))
         throw std::logic_error("a library file reads differently the fast and the lenient way");
 }
 
