@@ -164,8 +164,12 @@ SqlValue column(sqlite3_stmt* statement, int index)
 Store::Store(const std::filesystem::path& file)
 {
     // The database holds sessions and codes: made readable by the owner alone whatever the umask.
-    // SQLite gives its journal files the mode of the database file.
-    if (const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR); descriptor >= 0) {
+    // SQLite gives its journal files the mode of the database file. A database in memory has no
+    // file, and making one would leave a stray ":memory:" in the working folder.
+    if (const int descriptor = file == ":memory:"
+                                   ? -1
+                                   : ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        descriptor >= 0) {
         ::fchmod(descriptor, S_IRUSR | S_IWUSR);
         ::close(descriptor);
     }

@@ -1,5 +1,7 @@
 #include "Targets.hpp"
 
+#include "TarvikBackend/CollectionRows.hpp"
+#include "TarvikBackend/SharedApps.hpp"
 #include "TarvikBackend/Store.hpp"
 #include "TarvikBackend/Tables.hpp"
 #include "TarvikEngine/GitOutput.hpp"
@@ -8,8 +10,13 @@
 #include "TarvikKit/Agent/AgentMessage.hpp"
 #include "TarvikKit/Agent/ExecutionKind.hpp"
 #include "TarvikKit/Agent/WorkItem.hpp"
+#include "TarvikKit/Brain/BrainText.hpp"
+#include "TarvikKit/Brain/Plan.hpp"
 #include "TarvikKit/Kernel/AgentInstance.hpp"
 #include "TarvikKit/Kernel/AgentState.hpp"
+#include "TarvikKit/Link/LinkCodec.hpp"
+#include "TarvikKit/Link/LinkSeal.hpp"
+#include "TarvikKit/Link/PairingCode.hpp"
 #include "TarvikKit/Model/AnthropicAdapter.hpp"
 #include "TarvikKit/Model/AnthropicStream.hpp"
 #include "TarvikKit/Model/EventStreamReader.hpp"
@@ -25,6 +32,8 @@
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikMacApp/AgentBuilder/SkillImport.hpp"
 #include "TarvikMacApp/AgentTools/MacHere.hpp"
+#include "TarvikMacApp/Entry/RoomLaunch.hpp"
+#include "TarvikMacApp/Entry/ScheduleLaunch.hpp"
 #include "TarvikMacApp/Library/MacLibrary.hpp"
 #include "TarvikMacApp/Library/MacSettings.hpp"
 #include "TarvikMacApp/OrbChart/OrbChartCurve.hpp"
@@ -33,26 +42,49 @@
 #include "TarvikMacApp/Pipeline/OrbBuilderReader.hpp"
 #include "TarvikMacApp/Pipeline/Routing.hpp"
 #include "TarvikMacApp/TeamStore/OrbTeam.hpp"
+#include "TarvikPlatform/Crypto.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
+#include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikPlatform/Time.hpp"
+#include "TarvikPlatform/Url.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/Brain/BrainBuilder.hpp"
 #include "TarvikUI/Builder/AgentError.hpp"
 #include "TarvikUI/Builder/LineCutter.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
 #include "TarvikUI/Dialog/CodeBlock.hpp"
+#include "TarvikUI/Publishing/ASCClient.hpp"
+#include "TarvikUI/Publishing/ASCError.hpp"
+#include "TarvikUI/Publishing/ASCRecords.hpp"
+#include "TarvikUI/Publishing/DeadControlScan.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 #include "TarvikUI/Team/SystemState.hpp"
+#include "TarvikUI/Toolbox/KieClient.hpp"
+#include "TarvikUI/Toolbox/KieError.hpp"
+#include "TarvikUI/Toolbox/KieReplyReading.hpp"
 #include "TarvikUI/Tools/CodeView.hpp"
+#include "TarvikUI/Tools/DiagramLayout.hpp"
+#include "TarvikUI/Tools/Mermaid.hpp"
+#include "TarvikUI/Tools/SlideParser.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -474,6 +506,527 @@ void builderReplies(std::string_view input)
     }
 }
 
+// One frame read back from what it writes, by every path the link carries it: its JSON, the framing
+// of the local channel and the seal of the relay.
+void frameRoundTrips(const TarvikLinkFrame& frame)
+{
+    if (TarvikLinkFrame::read(frame.json()) != frame)
+        throw std::logic_error("a link frame reads back different from its JSON");
+    std::string wire;
+    try {
+        wire = TarvikLinkCodec::encode(frame);
+    } catch (const TarvikLinkCodec::Failure& failure) {
+        if (failure.kind() != TarvikLinkCodec::Failure::Kind::tooLarge)
+            throw;
+        return;
+    }
+    if (TarvikLinkCodec::decode(wire) != std::vector{frame} || !wire.empty())
+        throw std::logic_error("a link frame reads back different from its wire form");
+    static const tarvik::Bytes key(32, 0x5a);
+    const tarvik::Bytes sealed = TarvikLinkSeal::seal(frame, key, TarvikLinkRole::host, 77);
+    const TarvikLinkSeal::Opened opened = TarvikLinkSeal::open(sealed, key, TarvikLinkRole::host);
+    if (opened.frame != frame || opened.sequence != 77)
+        throw std::logic_error("a sealed frame opens different");
+    // Sent back to its sender, it must not open.
+    try {
+        TarvikLinkSeal::open(sealed, key, TarvikLinkRole::guest);
+    } catch (const TarvikLinkSeal::Failure&) {
+        return;
+    }
+    throw std::logic_error("a frame sealed by the host opened as the guest's");
+}
+
+// The frames of the local channel fed in two pieces must be the frames of the whole, or both
+// readings refused.
+std::optional<std::pair<std::vector<TarvikLinkFrame>, std::string>> framesOf(std::string_view first,
+                                                                             std::string_view second)
+{
+    std::string buffer(first);
+    try {
+        std::vector<TarvikLinkFrame> frames = TarvikLinkCodec::decode(buffer);
+        buffer += second;
+        for (TarvikLinkFrame& frame : TarvikLinkCodec::decode(buffer))
+            frames.push_back(std::move(frame));
+        return std::pair{std::move(frames), std::move(buffer)};
+    } catch (const TarvikLinkCodec::Failure&) {
+        return std::nullopt;
+    }
+}
+
+// The link's text sealed as a peer holding the key would seal it: it opens to the frame the text
+// reads as, or is refused as a message not sealed for this link.
+void openSealedText(std::string_view text, const std::optional<TarvikLinkFrame>& frame)
+{
+    static const tarvik::Bytes key(32, 0xa5);
+    // The nonce ends in the sender's sequence number, which the role authenticates beside the text.
+    const std::string nonce("\0\0\0\0\0\0\0\0\0\0\0\x09", 12);
+    const std::string additional = std::string(tarvik::rawName(TarvikLinkRole::guest)) + nonce.substr(4);
+    tarvik::Bytes sealed(nonce.begin(), nonce.end());
+    const tarvik::Bytes box = tarvik::crypto::aes256GcmSeal(
+        key, tarvik::crypto::bytesOf(nonce), tarvik::crypto::bytesOf(text), tarvik::crypto::bytesOf(additional));
+    sealed.insert(sealed.end(), box.begin(), box.end());
+    std::optional<TarvikLinkFrame> opened;
+    try {
+        opened = TarvikLinkSeal::open(sealed, key, TarvikLinkRole::guest).frame;
+    } catch (const TarvikLinkSeal::Failure&) {}
+    if (opened != frame)
+        throw std::logic_error("a sealed text opened as another frame than the text reads as");
+    TarvikLinkSession session(key, TarvikLinkRole::host);
+    if (session.open(sealed) != frame || session.open(sealed))
+        throw std::logic_error("a link session opened a message differently, or twice");
+}
+
+// What a paired phone can send this computer: a frame's JSON, frames on the local channel in two
+// pieces, a sealed message, and the pairing code as typed.
+void linkFrames(std::string_view input)
+{
+    std::optional<TarvikLinkFrame> frame;
+    try {
+        frame = TarvikLinkFrame::read(input);
+    } catch (const json::DecodeError&) {}
+    if (frame)
+        frameRoundTrips(*frame);
+    openSealedText(input, frame);
+
+    const auto [first, second] = splitByFirstByte(input);
+    const auto pieces = framesOf(first, second);
+    if (pieces != framesOf(std::string(first) + std::string(second), {}))
+        throw std::logic_error("frames fed in pieces read differently from the whole");
+    if (pieces)
+        for (const TarvikLinkFrame& each : pieces->first)
+            frameRoundTrips(each);
+
+    if (const auto code = TarvikPairingCode::parse(input)) {
+        if (code->room.size() != 4 || code->secret.size() != 4 ||
+            code->text().find_first_not_of(TarvikPairingCode::alphabet) != std::string::npos ||
+            TarvikPairingCode::parse(code->display()) != code || TarvikPairingCode::parse(code->text()) != code)
+            throw std::logic_error("a pairing code does not read back as it shows");
+    }
+}
+
+// A brain document as `-since` reads it: the fast reading agrees with the shared coding whenever it
+// answers, and what either read is written byte for byte as the shared coding writes it and reads
+// back the same.
+void brainDocuments(std::string_view input)
+{
+    std::optional<TarvikBrain> brain;
+    try {
+        brain = TarvikBrainText::read(input);
+    } catch (const json::DecodeError&) {}
+    const std::optional<TarvikBrain> fast = TarvikBrainText::readWritten(input);
+    if (fast && fast != brain)
+        throw std::logic_error("the fast reading of a brain differs from the shared coding's");
+    if (!brain)
+        return;
+    const std::string written = TarvikBrainText::write(*brain);
+    if (written != json::dump(json::encode(*brain)))
+        throw std::logic_error("a brain is written differently from the shared coding");
+    if (TarvikBrainText::read(written) != *brain)
+        throw std::logic_error("a written brain reads back different");
+    if (const auto again = TarvikBrainText::readWritten(written); again && again != brain)
+        throw std::logic_error("a written brain reads back different the fast way");
+}
+
+// A change plan as `-plan` reads it: written and read again to an equal plan, audited, and each
+// step removed with every step that depends on it.
+void planDocuments(std::string_view input)
+{
+    TarvikPlan plan;
+    try {
+        plan = json::decode<TarvikPlan>(json::parse(input));
+    } catch (const json::DecodeError&) {
+        return;
+    }
+    if (json::decode<TarvikPlan>(json::parse(json::dump(json::encode(plan)))) != plan)
+        throw std::logic_error("a written plan reads back different");
+    TarvikPlanAudit::problems(plan);
+    if (const auto cycle = TarvikPlanAudit::firstCycle(plan))
+        for (const std::string& id : *cycle)
+            if (std::none_of(plan.steps.begin(), plan.steps.end(), [&](const auto& step) { return step.id == id; }))
+                throw std::logic_error("a cycle names a step the plan does not have");
+    std::vector<std::string> ids;
+    for (const TarvikPlanStep& step : plan.steps)
+        ids.push_back(step.id);
+    std::sort(ids.begin(), ids.end());
+    // Which of two steps with one id another depends on is the plan's own ambiguity.
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+        return;
+    for (const TarvikPlanStep& step : plan.steps) {
+        const TarvikPlan::Removal removal = plan.removing(step.id);
+        if (removal.plan.steps.size() + removal.removed.size() != plan.steps.size() ||
+            std::find(removal.removed.begin(), removal.removed.end(), step.id) == removal.removed.end())
+            throw std::logic_error("a removal lost or kept the wrong steps");
+        for (const TarvikPlanStep& kept : removal.plan.steps)
+            for (const std::string& dependency : kept.dependsOn)
+                if (std::find(removal.removed.begin(), removal.removed.end(), dependency) != removal.removed.end())
+                    throw std::logic_error("a step kept depends on a step removed");
+    }
+}
+
+// A folder's files as the brain builder reads them: the pieces alternate between a path and its
+// contents. The brain built names only the files it was given, links only its own components, and
+// survives its document's round trip.
+void brainSources(std::string_view input)
+{
+    const auto pieces = piecesOf(input);
+    std::vector<TarvikSourceFile> sources;
+    std::set<std::string> paths;
+    for (std::size_t index = 0; index + 1 < pieces.size(); index += 2) {
+        // A name that is not UTF-8 cannot be written in the document as it is.
+        sources.emplace_back(text::replacingInvalidUtf8(pieces[index]), pieces[index + 1]);
+        paths.insert(sources.back().path);
+    }
+    const TarvikAppDocument document{.name = "atlas", .accent = "blue", .sources = sources, .platform = "mac"};
+    const tarvik::ManualClock clock(tarvik::Date{100});
+    const TarvikBrain brain = TarvikBrainBuilder::brain(document, tarvik::Uuid(), "brief", "working copy", clock);
+    std::set<std::string> components;
+    for (const TarvikComponent& component : brain.components) {
+        components.insert(component.id);
+        for (const std::string& path : component.paths)
+            if (!paths.contains(path))
+                throw std::logic_error("a component names a file it was not given");
+    }
+    for (const TarvikEdge& edge : brain.edges)
+        if (!components.contains(edge.from) || !components.contains(edge.to))
+            throw std::logic_error("an edge links a component the brain does not have");
+    if (TarvikBrainText::read(TarvikBrainText::write(brain)) != brain)
+        throw std::logic_error("a built brain reads back different");
+}
+
+// A library file read the fast way and, with a first key that the fast way gives up on when the
+// file repeats it and that takes its default when it does not, the lenient way: both give the same
+// library and the same losses, or both refuse the text.
+std::optional<std::pair<TarvikMacLibrary, tarvik::ReadLosses>> libraryRead(std::string_view text)
+{
+    tarvik::ReadLosses losses;
+    try {
+        TarvikMacLibrary library = TarvikMacLibrary::read(text, Date{123}, &losses);
+        // A folder or chat whose id does not read gets a fresh one on every reading.
+        const auto lowered = [](std::string_view bytes) {
+            std::string lower(bytes);
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](char byte) { return byte >= 'A' && byte <= 'Z' ? char(byte - 'A' + 'a') : byte; });
+            return lower;
+        };
+        const std::string textLowered = lowered(text);
+        const auto settle = [&](tarvik::Uuid& id) {
+            if (textLowered.find(lowered(id.string())) == std::string::npos)
+                id = tarvik::Uuid();
+        };
+        for (TarvikMacFolder& folder : library.folders) {
+            settle(folder.id);
+            for (TarvikMacChat& chat : folder.chats)
+                settle(chat.id);
+        }
+        return std::pair{std::move(library), std::move(losses)};
+    } catch (const json::DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+void readBothWays(std::string_view text)
+{
+    // An object with no key cannot take one more in front.
+    if (!text.starts_with('{') || text.substr(1).find_first_not_of(" \t\r\n") == text.substr(1).find('}'))
+        return;
+    if (libraryRead(text) != libraryRead("{\"folders\": []," + std::string(text.substr(1))))
+        throw std::logic_error("a library file reads differently the fast and the lenient way");
+}
+
+// The pieces are chats' texts, laid out again and again into one folder of more chats than one
+// thread reads, so that the fast way parses them on several threads.
+void libraryThreads(std::string_view input)
+{
+    readBothWays(input);
+    const auto pieces = piecesOf(input);
+    std::string text = R"({"folders":[{"id":"00000000-0000-4000-8000-000000000001","name":"Work","chats":[)";
+    for (std::size_t index = 0; index < std::max<std::size_t>(pieces.size(), 130); ++index) {
+        if (index > 0)
+            text += ',';
+        text += pieces[index % pieces.size()];
+    }
+    text += R"(],"isExpanded":true}]})";
+    readBothWays(text);
+}
+
+// A file of this computer's, holding `text` while it lives, for the readers that take a path.
+class ScratchFile {
+public:
+    explicit ScratchFile(std::string_view text)
+        : m_path(std::filesystem::temp_directory_path() / ("tarvik-fuzz-" + tarvik::Uuid::random().string()))
+    {
+        std::ofstream(m_path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    ~ScratchFile() { std::filesystem::remove(m_path); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The files `-room` and `-schedules` act on: what reads is written back and reads the same, a
+// schedule with no default left to take.
+void roomsAndSchedules(std::string_view input)
+{
+    const ScratchFile file(input);
+    const Date now{1000};
+    auto schedules = TarvikScheduleLaunch::read(file.path(), now);
+    if (const auto* document = std::get_if<TarvikScheduleLaunch::Document>(&schedules))
+        for (const TarvikAgentSchedule& schedule : document->schedules) {
+            const auto again = TarvikAgentSchedule::read(json::encode(schedule), Date{2000});
+            if (!again || again->schedule != schedule || !again->defaults.empty())
+                throw std::logic_error("a schedule written out reads back different");
+        }
+    auto room = TarvikRoomLaunch::read(file.path());
+    if (const auto* document = std::get_if<TarvikRoomDocument>(&room)) {
+        const ScratchFile written(json::dumpPretty(json::encode(*document)));
+        const auto again = TarvikRoomLaunch::read(written.path());
+        if (again != decltype(room){*document})
+            throw std::logic_error("a room document written out reads back different");
+    }
+}
+
+// A diagram, deck or source a tool wrote, read as the artifact views read it: a diagram keeps to
+// its limits and lays out with no two boxes on each other, every edge at its own ends; a deck's
+// slides are numbered in order.
+void artifacts(std::string_view input)
+{
+    if (const auto diagram = TarvikMermaid::parse(input)) {
+        if (!diagram->isDrawable() || diagram->nodes.size() > TarvikMermaid::maximumNodes ||
+            diagram->edges.size() > TarvikMermaid::maximumEdges)
+            throw std::logic_error("a diagram read is not drawable or goes past its limits");
+        const TarvikDiagramLayout layout(*diagram);
+        const auto& placed = layout.placed();
+        const auto& links = layout.links();
+        if (links.size() != diagram->edges.size())
+            throw std::logic_error("a diagram's layout lost an edge");
+        for (std::size_t index = 0; index < links.size(); ++index)
+            for (const auto& [end, id] : {std::pair{links[index].from, diagram->edges[index].from},
+                                          std::pair{links[index].to, diagram->edges[index].to}})
+                if (end != TarvikDiagramLayout::unplaced && (end >= placed.size() || placed[end].id() != id))
+                    throw std::logic_error("an edge is drawn from or to another node than its own");
+        // Every pair is compared only for diagrams small enough to compare quickly.
+        for (std::size_t first = 0; placed.size() <= 200 && first < placed.size(); ++first)
+            for (std::size_t second = first + 1; second < placed.size(); ++second) {
+                const auto& a = placed[first].frame;
+                const auto& b = placed[second].frame;
+                if (a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY())
+                    throw std::logic_error("two boxes of a diagram overlap");
+            }
+    }
+    const std::vector<TarvikSlide> slides = TarvikSlideParser::slides(input);
+    for (std::size_t index = 0; index < slides.size(); ++index)
+        if (slides[index].id != static_cast<long long>(index))
+            throw std::logic_error("slides are not numbered in order");
+}
+
+// Where the line feeds of a text are, counted in characters (the bytes that do not continue one),
+// and how many characters it has.
+std::pair<std::vector<std::size_t>, std::size_t> lineFeedPlaces(std::string_view text)
+{
+    std::vector<std::size_t> places;
+    std::size_t characters = 0;
+    for (const char byte : text) {
+        if ((static_cast<unsigned char>(byte) & 0xC0) == 0x80)
+            continue;
+        if (byte == '\n')
+            places.push_back(characters);
+        ++characters;
+    }
+    return {places, characters};
+}
+
+// Interface source scanned for controls that do nothing: comments blanked to as many characters
+// with the same line feeds, and every finding on a line the source has.
+void deadControls(std::string_view input)
+{
+    if (lineFeedPlaces(TarvikDeadControlScan::withoutComments(input)) != lineFeedPlaces(input))
+        throw std::logic_error("blanking comments changed the characters or the lines of the source");
+    const auto lineCount = static_cast<std::int64_t>(std::count(input.begin(), input.end(), '\n')) + 1;
+    for (const auto& finding : TarvikDeadControlScan::scan(input, "V.swift"))
+        if (finding.line < 1 || finding.line > lineCount || finding.file != "V.swift")
+            throw std::logic_error("a dead control is reported on a line the source does not have");
+}
+
+// What App Store Connect and the generation service answer, read as their clients read it: every
+// record read is one of the answer's resources with a text id, every result link is a web link,
+// and a state word is lower-cased.
+void serviceAnswers(std::string_view input)
+{
+    const std::string body = tarvik::kie::bodyText(input);
+    if (!body.empty() && !text::isValidUtf8(body))
+        throw std::logic_error("a failure's body text is not UTF-8");
+    const std::optional<json::Value> answer = json::parseOrNothing(input);
+    if (!answer)
+        return;
+
+    std::set<std::string> ids;
+    for (const json::Value* resource : tarvik::asc::resources(*answer))
+        if (const auto id = tarvik::asc::resourceID(*resource))
+            ids.insert(*id);
+    const auto known = [&](const auto& records) {
+        for (const auto& record : records)
+            if (!ids.contains(record.id))
+                throw std::logic_error("an App Store Connect record has an id its answer does not give");
+    };
+    known(tarvik::asc::readApps(*answer));
+    known(tarvik::asc::readVersions(*answer));
+    known(tarvik::asc::readBuilds(*answer));
+    known(tarvik::asc::readReviews(*answer));
+    known(tarvik::asc::readBetaGroups(*answer));
+    tarvik::asc::readListing(*answer);
+    tarvik::asc::readAppInfo(*answer, *answer);
+    if (answer->is_object())
+        for (const auto& [key, value] : answer->items())
+            tarvik::asc::date(&value);
+
+    try {
+        TarvikKieClient::throwIfRejected(*answer);
+    } catch (const TarvikKieError& error) {
+        if (error.kind() != TarvikKieError::Kind::rejected)
+            throw;
+    }
+    const json::Value& record = tarvik::kie::record(*answer);
+    const std::string state = tarvik::kie::stateWord(record);
+    if (state != text::lowercased(state))
+        throw std::logic_error("a job's state word is not lower-cased");
+    for (const auto kind : {TarvikKieTask::Kind::job, TarvikKieTask::Kind::music})
+        for (const std::string& link : TarvikKieClient::extractURLs(record, kind))
+            if (const auto address = tarvik::Url::parse(link);
+                !address || address->host().empty() ||
+                (text::lowercased(address->scheme()) != "http" && text::lowercased(address->scheme()) != "https"))
+                throw std::logic_error("a job's result link is not a web link");
+}
+
+// A connection that answers every request with one status and body, as App Store Connect might.
+class AnsweringSession final : public tarvik::http::Client {
+public:
+    int status = 200;
+    std::string body;
+
+    tarvik::http::Response stream(const tarvik::http::Request& request, const tarvik::http::BodyHandler& handler,
+                                  std::stop_token) override
+    {
+        tarvik::http::Response head{.status = status, .headers = {}, .body = {}, .url = request.url};
+        if (handler.onHead)
+            handler.onHead(head);
+        if (handler.onChunk)
+            handler.onChunk(body);
+        return head;
+    }
+};
+
+// A P-256 key made for this run alone: every request signs a token with one.
+std::string runKey()
+{
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    BIO* text = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(text, key, nullptr, nullptr, 0, nullptr, nullptr);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(text, &data);
+    std::string pem(data, static_cast<std::size_t>(size));
+    BIO_free(text);
+    EVP_PKEY_free(key);
+    return pem;
+}
+
+// App Store Connect's answer of any status, read by its client: a success is an object, and every
+// refusal is the error its status names, with a sentence for the person where it has one.
+void ascAnswers(std::string_view input)
+{
+    static const std::string key = runKey();
+    static const auto session = std::make_shared<AnsweringSession>();
+    static constexpr std::array statuses{200, 204, 400, 401, 403, 404, 409, 429, 500, 503};
+    if (input.empty())
+        return;
+    session->status = statuses[static_cast<unsigned char>(input.front()) % statuses.size()];
+    session->body = std::string(input.substr(1));
+    const TarvikASCClient client(TarvikASCCredentials("ABC123DEFG", "69a6de70-03db-47e3-e053-5b8c7c11a4d1", key),
+                                 session);
+    using Kind = TarvikASCError::Kind;
+    const int status = session->status;
+    try {
+        if (!client.request("GET", "/v1/apps", {}, std::nullopt).is_object())
+            throw std::logic_error("an App Store Connect answer read as something other than an object");
+        if (status < 200 || status > 299)
+            throw std::logic_error("a refusal read as an answer");
+    } catch (const TarvikASCError& error) {
+        const Kind expected = status == 404   ? Kind::notFound
+                              : status == 401 ? Kind::unauthorised
+                              : status == 403 ? Kind::forbidden
+                                              : Kind::apple;
+        if (error.kind() != expected || ((expected == Kind::forbidden || expected == Kind::apple) &&
+                                         (error.message().empty() || !text::isValidUtf8(error.message()))))
+            throw std::logic_error("a refusal of App Store Connect read as another error or without its sentence");
+        return;
+    }
+    client.apps();
+    client.versions("1");
+    client.builds("1");
+    client.reviews("1", 10);
+    client.listing("1");
+    client.screenshotCount("1");
+    client.appInfo("1");
+    client.betaGroups("1");
+}
+
+// The request a client could send a table: the first byte picks the method and headers, then the
+// query string, a line break and the body.
+backend::ServerRequest tableRequest(std::string_view input)
+{
+    backend::ServerRequest request;
+    if (input.empty())
+        return request;
+    const auto choice = static_cast<unsigned char>(input.front());
+    input.remove_prefix(1);
+    const auto lineBreak = input.find('\n');
+    static constexpr std::array methods{"GET", "HEAD", "POST", "PATCH", "DELETE", "PUT", "GET", "POST"};
+    request.method = methods[choice & 7];
+    request.query = backend::formItems(input.substr(0, lineBreak));
+    if (lineBreak != std::string_view::npos)
+        request.body = std::string(input.substr(lineBreak + 1));
+    if (choice & 0x08)
+        request.headers.push_back({"Prefer", "return=representation"});
+    if (choice & 0x10)
+        request.headers.push_back({"Prefer", "resolution=merge-duplicates"});
+    if (choice & 0x20)
+        request.headers.push_back({"Accept", "application/vnd.pgrst.object+json"});
+    return request;
+}
+
+// The shared tables that the publishable key alone reaches, as any client could call them: every
+// request is answered or refused, none fails on the server's side, and an app added is read back
+// by its code as it was given.
+void sharedTables(std::string_view input)
+{
+    static backend::Store store(":memory:");
+    static const tarvik::ManualClock clock(Date{800000000});
+    static backend::CollectionRows rows(store);
+    static backend::SharedApps apps(store, clock, std::numeric_limits<std::size_t>::max());
+    const backend::ServerRequest request = tableRequest(input);
+    const auto refuseFailure = [](const backend::ServerResponse& response) {
+        if (response.status >= 500)
+            throw std::logic_error("a shared table answered " + std::to_string(response.status) + ": " + response.body);
+    };
+    refuseFailure(rows.handle(request));
+    refuseFailure(apps.page(input));
+    const backend::ServerResponse added = apps.handle(request);
+    refuseFailure(added);
+    if (request.method != "POST" || added.status != 201)
+        return;
+    const json::Value row = json::parse(request.body);
+    const std::string code = row.at("short_code").get<std::string>();
+    backend::ServerRequest byCode;
+    byCode.method = "GET";
+    byCode.query = {{"short_code", "eq." + code}, {"select", "document"}};
+    const backend::ServerResponse read = apps.handle(byCode);
+    if (read.status != 200 || json::parse(read.body) != json::Value::array({{{"document", row.at("document")}}}))
+        throw std::logic_error("a shared app does not read back by its code as it was added");
+}
+
 void tableQueries(std::string_view input)
 {
     static backend::Store store(":memory:");
@@ -527,6 +1080,17 @@ constexpr std::array all{
     Target{"app-documents", appDocuments},
     Target{"shell-commands", shellCommands},
     Target{"builder-replies", builderReplies},
+    Target{"link-frames", linkFrames},
+    Target{"brain-documents", brainDocuments},
+    Target{"plan-documents", planDocuments},
+    Target{"brain-sources", brainSources},
+    Target{"library-threads", libraryThreads},
+    Target{"rooms-and-schedules", roomsAndSchedules},
+    Target{"artifacts", artifacts},
+    Target{"dead-controls", deadControls},
+    Target{"service-answers", serviceAnswers},
+    Target{"shared-tables", sharedTables},
+    Target{"asc-answers", ascAnswers},
 };
 
 } // namespace

@@ -1,0 +1,3 @@
+TarvikRow(title: "A", trailing: .chevron, action: {  
+ })
+  TarvikRow(title: "A", trailing: .chevron)

@@ -1,0 +1,1 @@
+TarvikRow(title: "Settings", trailing: .chevron, action: {})
