@@ -35,6 +35,8 @@ public:
     CollectionRows(Store& store, const TableLimits& limits, const Clock& clock)
         : m_store(store), m_limits(limits), m_clock(clock)
     {}
+    // The clock is kept, so it must outlive these rows.
+    CollectionRows(Store&, const TableLimits&, const Clock&&) = delete;
 
     ServerResponse handle(const ServerRequest& request);
 

@@ -29,6 +29,8 @@ public:
     SharedApps(Store& store, const Clock& clock, std::size_t insertsPerHour)
         : m_store(store), m_clock(clock), m_insertsPerHour(insertsPerHour)
     {}
+    // The clock is kept, so it must outlive these tables.
+    SharedApps(Store&, const Clock&&, std::size_t) = delete;
 
     ServerResponse handle(const ServerRequest& request);
     // The page of "/a/<code>", `code` as it stands in the path (percent-escaped).

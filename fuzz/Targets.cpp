@@ -1004,7 +1004,7 @@ void sharedTables(std::string_view input)
 {
     static backend::Store store(":memory:");
     static const tarvik::ManualClock clock(Date{800000000});
-    static backend::CollectionRows rows(store);
+    static backend::CollectionRows rows(store, backend::TableLimits{}, clock);
     static backend::SharedApps apps(store, clock, std::numeric_limits<std::size_t>::max());
     const backend::ServerRequest request = tableRequest(input);
     const auto refuseFailure = [](const backend::ServerResponse& response) {
