@@ -593,6 +593,25 @@ std::string hexadecimal(unsigned value, int digits)
 
 } // namespace
 
+namespace {
+
+// Appends the character `c` that stands at [at, after) of `text`: as itself where it shows, else
+// written out, each byte of an ill-formed sequence on its own.
+void appendShowingHidden(std::string& shown, std::string_view text, std::size_t at, std::size_t after, UChar32 c)
+{
+    if (c < 0) {
+        // U8_NEXT steps over the whole ill-formed sequence; each of its bytes is shown.
+        for (std::size_t byte = at; byte < after; ++byte)
+            shown += "<0x" + hexadecimal(static_cast<unsigned char>(text[byte]), 2) + ">";
+    } else if (showsAsItself(c)) {
+        shown.append(text.substr(at, after - at));
+    } else {
+        shown += "<U+" + hexadecimal(static_cast<unsigned>(c), c > 0xFFFF ? 6 : 4) + ">";
+    }
+}
+
+} // namespace
+
 std::string showingHiddenCharacters(std::string_view text)
 {
     std::string shown;
@@ -600,15 +619,7 @@ std::string showingHiddenCharacters(std::string_view text)
     std::size_t at = 0;
     while (at < text.size()) {
         auto [c, after] = codePointAt(text, at);
-        if (c < 0) {
-            // U8_NEXT steps over the whole ill-formed sequence; each of its bytes is shown.
-            for (std::size_t byte = at; byte < after; ++byte)
-                shown += "<0x" + hexadecimal(static_cast<unsigned char>(text[byte]), 2) + ">";
-        } else if (showsAsItself(c)) {
-            shown.append(text.substr(at, after - at));
-        } else {
-            shown += "<U+" + hexadecimal(static_cast<unsigned>(c), c > 0xFFFF ? 6 : 4) + ">";
-        }
+        appendShowingHidden(shown, text, at, after, c);
         at = after;
     }
     return shown;
@@ -623,23 +634,18 @@ std::string terminalText(std::string_view text, LineBreaks lineBreaks)
     std::size_t at = 0;
     while (at < text.size()) {
         auto [c, after] = codePointAt(text, at);
-        if (c < 0) {
-            for (std::size_t byte = at; byte < after; ++byte)
-                shown += "<0x" + hexadecimal(static_cast<unsigned char>(text[byte]), 2) + ">";
-        } else if (c == '\n') {
+        if (c == '\n') {
             shown += "\\n";
         } else if (c == '\r') {
             shown += "\\r";
         } else if (c == '\t') {
             shown += "\\t";
-        } else if (c < 0x20) {
+        } else if (c >= 0 && c < 0x20) {
             shown += "\\u00";
             shown += "0123456789abcdef"[c >> 4];
             shown += "0123456789abcdef"[c & 0xF];
-        } else if (showsAsItself(c)) {
-            shown.append(text.substr(at, after - at));
         } else {
-            shown += "<U+" + hexadecimal(static_cast<unsigned>(c), c > 0xFFFF ? 6 : 4) + ">";
+            appendShowingHidden(shown, text, at, after, c);
         }
         at = after;
     }
