@@ -1,6 +1,7 @@
 #include "TarvikPlatform/Http.hpp"
 
 #include "TarvikPlatform/RequestLimits.hpp"
+#include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>
 
@@ -47,6 +48,13 @@ bool isLoopbackAddress(std::string_view address)
     static constexpr unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
     return std::equal(ip6.s6_addr, ip6.s6_addr + 16, loopback) ||
            (std::equal(ip6.s6_addr, ip6.s6_addr + 12, mapped) && ip6.s6_addr[12] == 127);
+}
+
+bool namesThisComputer(std::string_view host)
+{
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return text::lowercased(host) == "localhost" || isLoopbackAddress(host);
 }
 
 std::optional<std::string> Response::header(std::string_view name) const

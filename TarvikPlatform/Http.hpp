@@ -28,6 +28,9 @@ std::string escapePathSegment(std::string_view text);
 // Whether a numeric network address, as the client's address hook sees it ("127.0.0.1", "::1"),
 // is this machine's own: 127.0.0.0/8, ::1, or 127.0.0.0/8 written as an IPv4-mapped IPv6 address.
 bool isLoopbackAddress(std::string_view address);
+// Whether the host of an address ("localhost", "127.0.0.1", "[::1]") names this computer, so that
+// only this computer reaches what it serves.
+bool namesThisComputer(std::string_view host);
 
 struct Request {
     std::string method = "GET";

@@ -22,14 +22,6 @@ constexpr auto mediaRequestTimeout = std::chrono::seconds(60);
     throw tarvik::http::Error(tarvik::http::Error::Kind::cancelled, "The wait for the generator was cancelled.");
 }
 
-// Whether a plain-http address names this computer, where the key may travel unencrypted.
-bool namesThisComputer(std::string_view host)
-{
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    return tarvik::text::lowercased(host) == "localhost" || tarvik::http::isLoopbackAddress(host);
-}
-
 } // namespace
 
 const TarvikMediaClient::Settings& TarvikMediaClient::Settings::standard()
@@ -107,7 +99,7 @@ tarvik::http::Request TarvikMediaClient::request(const std::string& method, cons
     request.maxRedirects = 0;
     const auto url = tarvik::Url::parse(address);
     const std::string scheme = url ? tarvik::text::lowercased(url->scheme()) : std::string();
-    if (scheme == "http" && namesThisComputer(url->host()))
+    if (scheme == "http" && tarvik::http::namesThisComputer(url->host()))
         request.allowAddress = [](const std::string& peer) { return tarvik::http::isLoopbackAddress(peer); };
     else if (scheme != "https")
         throw tarvik::http::Error(tarvik::http::Error::Kind::refusedAddress,

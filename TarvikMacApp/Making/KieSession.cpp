@@ -12,12 +12,7 @@ namespace {
 bool kieNamesThisComputer(std::string_view address)
 {
     const auto url = tarvik::Url::parse(address);
-    if (!url)
-        return false;
-    std::string_view host = url->host();
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    return tarvik::text::lowercased(host) == "localhost" || tarvik::http::isLoopbackAddress(host);
+    return url && tarvik::http::namesThisComputer(url->host());
 }
 
 } // namespace

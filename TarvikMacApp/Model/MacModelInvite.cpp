@@ -31,8 +31,7 @@ std::string TarvikMacModel::inviteSite()
 {
     const std::string project = TarvikSupabaseConfig::projectURL();
     const auto parsed = tarvik::Url::parse(project);
-    const bool local = parsed && (parsed->host() == "localhost" || parsed->host() == "[::1]" ||
-                                  tarvik::http::isLoopbackAddress(parsed->host()));
+    const bool local = parsed && tarvik::http::namesThisComputer(parsed->host());
     return local ? project : std::string(TarvikOrbShare::site);
 }
 

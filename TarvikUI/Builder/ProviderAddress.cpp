@@ -34,10 +34,7 @@ bool confineKeyToSafeRoute(http::Request& request)
     if (scheme == "https")
         return true;
     if (scheme == "http") {
-        std::string_view host = url->host();
-        if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-            host = host.substr(1, host.size() - 2);
-        if (text::lowercased(host) == "localhost" || http::isLoopbackAddress(host)) {
+        if (http::namesThisComputer(url->host())) {
             request.allowAddress = [](const std::string& address) { return http::isLoopbackAddress(address); };
             request.maxRedirects = 0;
             return true;

@@ -32,13 +32,6 @@ std::string_view serviceRoot(TarvikConnectorKind kind)
     }
 }
 
-bool isLoopbackHost(std::string_view host)
-{
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    return text::lowercased(host) == "localhost" || http::isLoopbackAddress(host);
-}
-
 TarvikConnectorError unreadable(std::string_view path)
 {
     if (path.empty())
@@ -105,7 +98,7 @@ bool isSecureAddress(std::string_view text)
     if (!url)
         return false;
     const std::string scheme = text::lowercased(url->scheme());
-    return scheme == "https" || (scheme == "http" && isLoopbackHost(url->host()));
+    return scheme == "https" || (scheme == "http" && http::namesThisComputer(url->host()));
 }
 
 http::Response send(http::Request request, std::stop_token stop)

@@ -5,6 +5,7 @@
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Sharing/QRCode.hpp"
+#include "TarvikUI/Sharing/ShareClient.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Navigation.hpp"
@@ -62,7 +63,9 @@ View runCodePicture(const std::string& link, const std::string& documentName)
 
 View TarvikRunOnDeviceSheet::body(ViewContext& context) const
 {
-    std::vector<View> items{Text(TarvikL10n::s("run.hint.nodesv"))
+    // A link the backend serves only to this computer cannot be opened on a phone: no code to scan.
+    const bool onlyHere = shareURL && TarvikShareClient::opensOnlyHere(*shareURL);
+    std::vector<View> items{Text(TarvikL10n::s(onlyHere ? "run.hint.thisComputer" : "run.hint.nodesv"))
                                 .font(Typography::caption())
                                 .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
                                 .multilineTextAlignment(TextAlignment::center)
@@ -73,7 +76,8 @@ View TarvikRunOnDeviceSheet::body(ViewContext& context) const
     else if (!shareURL)
         items.push_back(runPreparingBlock(context));
     else {
-        items.push_back(runCodePicture(*shareURL, documentName));
+        if (!onlyHere)
+            items.push_back(runCodePicture(*shareURL, documentName));
         items.push_back(Text(*shareURL)
                             .font(Typography::caption())
                             .foregroundColor(tarvik::themed(context, Colors::textSecondary()))

@@ -49,10 +49,7 @@ std::string serverFailureText()
 // Whether the project address is this machine: links then point at the local backend's own page.
 bool backendIsLocal(const tarvik::Url& project)
 {
-    std::string host = project.host();
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    return host == "localhost" || tarvik::http::isLoopbackAddress(host);
+    return tarvik::http::namesThisComputer(project.host());
 }
 
 bool isMakerHost(std::string_view host)
@@ -152,6 +149,12 @@ std::string TarvikShareClient::linkHost()
     if (const auto url = tarvik::Url::parse(project); url && backendIsLocal(*url))
         return project + "/a/";
     return vanityHost();
+}
+
+bool TarvikShareClient::opensOnlyHere(std::string_view link)
+{
+    const auto url = tarvik::Url::parse(link);
+    return url && (url->scheme() == "http" || url->scheme() == "https") && tarvik::http::namesThisComputer(url->host());
 }
 
 std::string TarvikShareClient::shareURL(std::string_view code)

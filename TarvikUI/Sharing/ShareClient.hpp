@@ -62,6 +62,9 @@ struct TarvikShareClient {
     // The prefix followed by the code, escaped as one path segment, so that every code and web
     // name gives a valid link. A stored prefix that does not make a link gives way to `vanityHost`.
     static std::string shareURL(std::string_view code);
+    // Whether a link only this computer can open: the backend that serves it serves this computer
+    // alone.
+    static bool opensOnlyHere(std::string_view link);
     static std::string shortCode(std::size_t length);
 
     // Stores the document under a new short code and answers its link: shared with the people

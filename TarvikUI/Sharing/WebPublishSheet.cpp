@@ -4,6 +4,7 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
+#include "TarvikUI/Sharing/ShareClient.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Navigation.hpp"
@@ -110,7 +111,9 @@ View publishedView(const ViewContext& context, const std::string& address,
              .background(
                  RoundedRectangle(TarvikTokens::Radii::field).fill(tarvik::themed(context, Colors::fillOnCanvas())))
              .id("publish.address"),
-         Text(TarvikL10n::s("publish.done.body"))
+         // A page the backend serves only to this computer is not one anyone else can open.
+         Text(TarvikL10n::s(TarvikShareClient::opensOnlyHere(address) ? "publish.done.body.thisComputer"
+                                                                      : "publish.done.body"))
              .font(Typography::caption())
              .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
              .fixedSize(false, true),

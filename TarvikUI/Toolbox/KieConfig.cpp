@@ -26,8 +26,7 @@ bool backendStandsIn()
         if (value && *value)
             return false;
     }
-    const std::string host = tarvik::text::lowercased(tarvik::builder::hostOf(TarvikSupabaseConfig::projectURL()));
-    return host == "localhost" || tarvik::http::isLoopbackAddress(host);
+    return tarvik::http::namesThisComputer(tarvik::builder::hostOf(TarvikSupabaseConfig::projectURL()));
 }
 
 } // namespace

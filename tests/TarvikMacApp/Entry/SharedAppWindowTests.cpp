@@ -3,10 +3,13 @@
 #include "TarvikMacApp/AppWindows/AppWindowSheets.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/FileSecretStore.hpp"
+#include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
+#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Sharing/PublishName.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
@@ -123,6 +126,11 @@ TEST_F(SharedAppWindowTest, ALinkHandedToTheRunningApplicationOpensTheAppInAWind
 TEST_F(SharedAppWindowTest, RunOnDeviceShowsACodeThatReadsBackToALinkOfTheSameApp)
 {
     needDesktopTools();
+    // Links of a backend that serves only this computer show no code for a phone: the links are
+    // made for a site a phone reaches, as a published backend's are.
+    const std::string site = TarvikShareClient::vanityHost();
+    tarvik::FileSecretStore(tarvik::folders::appFolder() / "secrets.json")
+        .set(TarvikKeychain::service, "share.linkhost", site);
     const TarvikAppDocument document = TarvikAppExample::habitTracker();
     const auto shot = home.path() / "run.png";
     const auto scanned = tarvik::testing::onXServerOfItsOwn(
@@ -141,7 +149,7 @@ TEST_F(SharedAppWindowTest, RunOnDeviceShowsACodeThatReadsBackToALinkOfTheSameAp
         read.pop_back();
     const auto code = TarvikShareClient::code(read);
     ASSERT_TRUE(code) << "read from the window: \"" << read << "\"";
-    EXPECT_TRUE(read.starts_with(server->url() + "/a/")) << read;
+    EXPECT_TRUE(read.starts_with(site)) << read;
     EXPECT_EQ(TarvikShareClient::fetch(*code), document);
 }
 

@@ -258,6 +258,42 @@ TEST(WebPublishSheet, RendersEveryStateInBothAppearances)
     }
 }
 
+// A backend that serves this computer alone makes links no phone and nobody else can open: the
+// sheets say so instead of offering a code to scan or promising that anyone can open the app.
+TEST(SharingSheets, LinksOnlyThisComputerOpensAreSaidToBeSo)
+{
+    const struct {
+        const char* link;
+        bool onlyHere;
+    } cases[] = {
+        {"http://127.0.0.1:54321/a/K7M2Q9XA", true},     {"http://localhost:54321/a/weather", true},
+        {"http://[::1]:54321/a/weather", true},          {"https://viruviredaro.app/a/K7M2Q9XA", false},
+        {"http://192.168.1.20:54321/a/K7M2Q9XA", false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.link);
+        TestHost run(
+            views::View(TarvikRunOnDeviceSheet{"Weather", std::string(entry.link), std::nullopt, [] {}, [] {}, [] {}}),
+            {390, 760});
+        EXPECT_EQ(run.contains(id("run.qr")), !entry.onlyHere);
+        EXPECT_TRUE(run.contains(text(entry.link)));
+        EXPECT_TRUE(run.contains(text(TarvikL10n::s(entry.onlyHere ? "run.hint.thisComputer" : "run.hint.nodesv"))));
+
+        NameChecks checks;
+        PublishOwner owner;
+        TestHost publish(views::View(owner.sheet("Weather", checks)), {390, 520});
+        publish.find(id("publish.action")).tap();
+        owner.done(std::string(entry.link));
+        publish.frame();
+        EXPECT_TRUE(
+            showsLine(publish, TarvikL10n::s(entry.onlyHere ? "publish.done.body.thisComputer" : "publish.done.body")));
+        if (entry.link == cases[0].link) {
+            writeRender(run, "run-on-device-this-computer");
+            writeRender(publish, "publish-sheet-this-computer");
+        }
+    }
+}
+
 // What zbarimg reads in a picture; none when it reads nothing or is not installed.
 std::optional<std::string> zbarRead(const std::string& png)
 {
