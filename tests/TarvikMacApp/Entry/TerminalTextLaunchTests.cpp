@@ -1,4 +1,5 @@
 #include "Support/TempFolder.hpp"
+#include "Support/WrittenText.hpp"
 #include "TarvikMacApp/Entry/BrainLaunch.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
@@ -38,16 +39,6 @@ const std::vector<std::pair<std::string, std::string>> hostileValues = {
 
 // The benign value every printing is compared with.
 const std::string plainValue = "plain";
-
-std::string readAll(std::FILE* file)
-{
-    std::rewind(file);
-    std::string text;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
-        text += static_cast<char>(c);
-    std::fclose(file);
-    return text;
-}
 
 std::size_t occurrences(const std::string& text, std::string_view part)
 {
@@ -114,7 +105,7 @@ TEST(TerminalText, DeadControlsPrintsFileNamesEscaped)
             const auto launch = TarvikDeadControlsLaunch::from(
                 LaunchArguments({"viruviredaro", "-deadcontrols", folder.path().string()}));
             EXPECT_EQ(launch->run(out, err), 1);
-            return readAll(out) + readAll(err);
+            return tarvik::testing::writtenTextClosing(out) + tarvik::testing::writtenTextClosing(err);
         },
         nameable);
 }
@@ -128,7 +119,7 @@ TEST(TerminalText, BrainPrintsFileNamesAndEarlierComponentsEscaped)
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         const int status = TarvikBrainLaunch::from(LaunchArguments(arguments))->run(out, err);
-        const std::string printed = readAll(out) + readAll(err);
+        const std::string printed = tarvik::testing::writtenTextClosing(out) + tarvik::testing::writtenTextClosing(err);
         EXPECT_EQ(status, 0) << printed;
         return printed;
     };

@@ -1,5 +1,6 @@
 #include "Support/TarvikHome.hpp"
 #include "Support/TempFolder.hpp"
+#include "Support/WrittenText.hpp"
 #include "TarvikMacApp/Entry/BrainLaunch.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Library/Fixtures.hpp"
@@ -293,11 +294,7 @@ TEST_F(ProjectFolderTest, OpeningReadsTheFirstFilesOfTheWalkUpToTheLimit)
     ASSERT_EQ(TarvikBrainLaunch::from(tarvik::LaunchArguments({"viruviredaro", "-brain", folder.path().string()}))
                   ->run(out, err),
               0);
-    std::rewind(out);
-    std::string printed;
-    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out))
-        printed += static_cast<char>(c);
-    std::fclose(out);
+    const std::string printed = tarvik::testing::writtenTextClosing(out);
     std::fclose(err);
     EXPECT_EQ(printed.rfind("4000 files read, 4000 components", 0), 0u) << printed;
     EXPECT_NE(printed.find("\nLeft out: 1000 more source files, past the limit of 4000 files read\n"),

@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Publishing/DeadControlsLaunch.hpp"
 
 #include "Support/TempFolder.hpp"
+#include "Support/WrittenText.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,6 @@ struct Outcome {
     std::string err;
 };
 
-std::string contents(std::FILE* file)
-{
-    std::rewind(file);
-    std::string text;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
-        text += static_cast<char>(c);
-    std::fclose(file);
-    return text;
-}
-
 Outcome scan(const std::filesystem::path& input)
 {
     std::FILE* out = std::tmpfile();
@@ -35,7 +26,7 @@ Outcome scan(const std::filesystem::path& input)
     const auto launch = TarvikDeadControlsLaunch::from(
         tarvik::LaunchArguments({"viruviredaro", "-deadcontrols", input.string()}));
     const int status = launch->run(out, err);
-    return {status, contents(out), contents(err)};
+    return {status, tarvik::testing::writtenTextClosing(out), tarvik::testing::writtenTextClosing(err)};
 }
 
 } // namespace
