@@ -3,7 +3,8 @@
 // Its screen in a phone frame, 390 x 844 at scale 2, showing a count of the done pets and a card per
 // pet (avatar, heading, caption, badge, toggle): one frame after toggling one pet (perform, save,
 // rebuild, lay out, paint; goal at most 8 ms and at most 1.5x the same screen written directly as
-// view-layer rows over the same data), and one frame after scrolling by a screen (at most 8 ms).
+// view-layer rows over the same data, built lazily as one would by hand), and one frame after
+// scrolling by a screen (at most 8 ms).
 
 #include "TarvikPlatform/BackgroundSaver.hpp"
 #include "TarvikPlatform/Uuid.hpp"
@@ -20,6 +21,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -93,6 +97,15 @@ struct BenchHome {
     }
 };
 
+// The app fades in a moment after it appears: one step of the clock starts the fade, the next ends
+// it. Until then every frame is empty and costs next to nothing.
+void showRevealedApp(TestHost& host)
+{
+    host.advance(1);
+    host.advance(1);
+    requireDrawn(host.render(), "the app");
+}
+
 View framedApp(const std::shared_ptr<TarvikAppStore>& store)
 {
     return View(
@@ -126,8 +139,7 @@ void frameAfterTogglingOnePet(benchmark::State& state)
     auto store = std::make_shared<TarvikAppStore>(clinicScreen());
     TestHost host(framedApp(store), {390, 844});
     host.setScale(2);
-    host.advance(1);
-    host.render();
+    showRevealedApp(host);
     const TarvikAction toggle = TarvikAction::ToggleField{"pets", "done"};
     for (auto _ : state) {
         const auto pet = store->collections.peek().at("pets")[3];
@@ -139,9 +151,10 @@ void frameAfterTogglingOnePet(benchmark::State& state)
 BENCHMARK(frameAfterTogglingOnePet)->Unit(benchmark::kMillisecond);
 
 // The same screen written directly with the view layer over the same rows.
+// Comparable, as one writes a row by hand so that the rows a change leaves alone are not drawn again.
 struct DirectPet {
     TarvikRow pet;
-    std::function<void()> toggle;
+    friend bool operator==(const DirectPet&, const DirectPet&) = default;
     View body() const
     {
         const bool done = pet.contains("done") && pet.at("done").asFlag();
@@ -158,7 +171,7 @@ struct DirectPet {
                                                  .font(Font::system(11, Font::Weight::bold))
                                                  .padding(EdgeInsets{4, 9, 4, 9})
                                                  .background(Capsule().fill(Color::blue.opacity(0.16)))}),
-                    Button(toggle,
+                    Button([] {},
                            HStack({.spacing = 12},
                                   {Circle().fill(done ? Color::blue : Color::clear).frame({.width = 24, .height = 24}),
                                    Text(name), Spacer(0)}))})
@@ -176,12 +189,14 @@ struct DirectScreen {
         const auto& rows = pets.get();
         const auto done = std::count_if(rows.begin(), rows.end(),
                                         [](const TarvikRow& pet) { return pet.at("done").asFlag(); });
-        std::vector<View> cards;
-        for (std::size_t index = 0; index < rows.size(); ++index)
-            cards.push_back(View(DirectPet{rows[index], {}}).id(static_cast<long long>(index)));
+        // As one would write it by hand: a lazy stack whose cards are made only as they come into view.
+        auto shown = std::make_shared<const std::vector<TarvikRow>>(rows);
+        View cards = ForEachIndexed(
+            shown->size(), [](std::size_t index) { return std::to_string(index); },
+            [shown](std::size_t index) { return View(DirectPet{(*shown)[index]}); });
         return ScrollView(VStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
                                  {Text(std::to_string(done)).font(Font::system(30, Font::Weight::bold)),
-                                  VStack({.spacing = 12}, std::move(cards))})
+                                  LazyVStack({.spacing = 12}, {std::move(cards)})})
                               .padding(EdgeInsets{12, 20, 32, 20}))
             .background(Color::grey(0.97));
     }
@@ -194,7 +209,7 @@ void frameAfterTogglingOnePetWrittenDirectly(benchmark::State& state)
         View(TarvikDevicePreview(TarvikPreviewDevice::phone, {}, [&pets] { return View(DirectScreen{pets}); })),
         {390, 844});
     host.setScale(2);
-    host.render();
+    requireDrawn(host.render(), "the screen written directly");
     for (auto _ : state) {
         pets.mutate([](auto& rows) { rows[3]["done"] = TarvikValue::flag(!rows[3]["done"].asFlag()); });
         QImage image = host.render();
@@ -209,8 +224,7 @@ void frameAfterScrollingAScreen(benchmark::State& state)
     auto store = std::make_shared<TarvikAppStore>(clinicScreen());
     TestHost host(framedApp(store), {390, 844});
     host.setScale(2);
-    host.advance(1);
-    host.render();
+    showRevealedApp(host);
     double direction = 1;
     for (auto _ : state) {
         host.scroll({195, 422}, 0, 844 * direction);

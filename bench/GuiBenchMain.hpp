@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,19 @@ inline void printFrameTarget(const BenchmarkTimes& times, const std::string& ben
 {
     if (auto found = times.find(benchmark); found != times.end())
         std::printf("%s: %.2f ms (target under %.0f ms)\n", what, found->second, targetMilliseconds);
+}
+
+// Refuses a frame whose middle is one colour: a frame that draws nothing is cheap, and a figure
+// made of it would time nothing of what it names.
+inline void requireDrawn(const QImage& frame, const std::string& what)
+{
+    const int left = frame.width() / 4, top = frame.height() / 4;
+    const QRgb first = frame.pixel(left, top);
+    for (int y = top; y < frame.height() - top; ++y)
+        for (int x = left; x < frame.width() - left; ++x)
+            if (frame.pixel(x, y) != first)
+                return;
+    throw std::runtime_error(what + " drew nothing in its middle");
 }
 
 // The main of a benchmark that draws: a Qt application on the off-screen platform unless another

@@ -77,40 +77,50 @@ struct Timing {
     double whole = 0;
 };
 
-Timing readDirectly(tarvik::http::Client& client, const std::string& url)
+// Times one streamed answer: to its first text event and to its end. An answer without text is
+// said with its status and its start rather than timed, so that no figure is made of a refusal.
+Timing timedRead(tarvik::http::Client& client, const tarvik::http::Request& request)
 {
     const auto start = Clock::now();
     std::optional<Clock::time_point> first;
-    client.stream({.method = "POST", .url = url, .body = "{}"},
-                  {.onHead = {}, .onChunk = {}, .onLine = [&](std::string_view line) {
-                       if (!first && line.find("\"text_delta\"") != std::string_view::npos)
-                           first = Clock::now();
-                   }});
+    std::string opening;
+    const tarvik::http::Response head = client.stream(
+        request, {.onHead = {}, .onChunk = {}, .onLine = [&](std::string_view line) {
+                      if (opening.size() < 300)
+                          opening.append(line.substr(0, 300 - opening.size())).append("\n");
+                      if (!first && line.find("\"text_delta\"") != std::string_view::npos)
+                          first = Clock::now();
+                  }});
+    if (!first)
+        throw std::runtime_error(request.url + " answered " + std::to_string(head.status) +
+                                 " without streamed text: " + opening);
     return {milliseconds(*first - start), milliseconds(Clock::now() - start)};
 }
 
-// The build function's answer read raw, without the reply call: what the server alone adds.
+Timing readDirectly(tarvik::http::Client& client, const std::string& url)
+{
+    return timedRead(client, {.method = "POST", .url = url, .body = "{}"});
+}
+
+// The build function's answer read raw, without the reply call: what the server alone adds. The
+// body is an Anthropic one as the application writes it: the server refuses a body of no shape.
 Timing readThroughServer(tarvik::http::Client& client, const std::string& url, const std::string& key,
                          const std::string& token)
 {
     const Value envelope = {{"model", "claude-haiku-4-5-20251001"},
                             {"effort", nullptr},
                             {"stream", true},
-                            {"body", {{"messages", {{{"role", "user"}, {"content", "Tell me a story"}}}}}}};
-    const auto start = Clock::now();
-    std::optional<Clock::time_point> first;
-    client.stream({.method = "POST",
-                   .url = url,
-                   .headers = {{"apikey", key},
-                               {"Authorization", "Bearer " + token},
-                               {"content-type", "application/json"},
-                               {"accept", "text/event-stream"}},
-                   .body = tarvik::json::dump(envelope)},
-                  {.onHead = {}, .onChunk = {}, .onLine = [&](std::string_view line) {
-                       if (!first && line.find("\"text_delta\"") != std::string_view::npos)
-                           first = Clock::now();
-                   }});
-    return {milliseconds(*first - start), milliseconds(Clock::now() - start)};
+                            {"body",
+                             {{"max_tokens", 1024},
+                              {"system", "You help."},
+                              {"messages", {{{"role", "user"}, {"content", "Tell me a story"}}}}}}};
+    return timedRead(client, {.method = "POST",
+                              .url = url,
+                              .headers = {{"apikey", key},
+                                          {"Authorization", "Bearer " + token},
+                                          {"content-type", "application/json"},
+                                          {"accept", "text/event-stream"}},
+                              .body = tarvik::json::dump(envelope)});
 }
 
 TarvikLinkTurn benchTurn()
