@@ -104,6 +104,45 @@ TEST(Render, BlurSpreadsADotEvenlyAlongBothAxes)
         }
 }
 
+// A shadow blurs only its coverage and tints it after: each pixel must be what tinting first and
+// blurring every channel gives, on a shape with soft edges in a wide picture. The two differ only
+// by rounding, which the channel-by-channel blur does at each of its passes on small values.
+TEST(Render, AShadowIsItsShapeTintedThenBlurred)
+{
+    QImage shape(90, 31, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(200, 40, 90, 180));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(12.5, 6.5, 61, 17), 6, 6);
+    }
+    const QColor tint(20, 30, 200, 90);
+    for (const double radius : {0.0, 3.0, 14.0}) {
+        SCOPED_TRACE(radius);
+        QImage expected(shape.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.drawImage(0, 0, shape);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(expected.rect(), tint);
+        }
+        tarvik::views::detail::blurImage(expected, radius);
+        const QImage shadow = tarvik::views::detail::shadowImage(shape, tint, radius);
+        int largest = 0;
+        for (int y = 0; y < shape.height(); ++y)
+            for (int x = 0; x < shape.width(); ++x) {
+                const QRgb a = shadow.pixel(x, y), b = expected.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        EXPECT_LE(largest, 3);
+        EXPECT_GT(qAlpha(shadow.pixel(45, 15)), 0);
+    }
+}
+
 TEST(Render, TrimDrawsOnlyThePartOfTheOutline)
 {
     // A circle's outline starts at its rightmost point and runs clockwise: the first quarter is the

@@ -798,15 +798,7 @@ void replayLayer(const std::shared_ptr<const Layer>& shared, const PaintState& s
     painter.resetTransform();
     double opacity = painter.opacity() * fx.opacity;
     painter.setOpacity(opacity);
-    QImage shadow(layerImage.size(), QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(Qt::transparent);
-    {
-        QPainter shadowPainter(&shadow);
-        shadowPainter.drawImage(0, 0, layerImage);
-        shadowPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        shadowPainter.fillRect(shadow.rect(), toQColor(*fx.shadowColor));
-    }
-    blurImage(shadow, fx.shadowRadius * target.scale);
+    const QImage shadow = shadowImage(layerImage, toQColor(*fx.shadowColor), fx.shadowRadius * target.scale);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(QPointF(area.x() + fx.shadowX * target.scale, area.y() + fx.shadowY * target.scale), shadow);
     painter.setCompositionMode(composition);

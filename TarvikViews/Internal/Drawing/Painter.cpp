@@ -4,6 +4,7 @@
 #include "TarvikViews/Internal/Drawing/FontMatch.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 
+#include <QColor>
 #include <QConicalGradient>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -365,27 +366,112 @@ void Painter::layer(const LayerEffects& effects, const std::function<void(Painte
     m_recorder->addLayer(std::move(layer));
 }
 
+namespace {
+
+// How far each of the three box blurs that approximate a Gaussian of standard deviation radius/2
+// reaches on either side of a pixel.
+int boxReach(double radius)
+{
+    const double sigma = radius / 2;
+    const int box = std::max(1, int(std::round(std::sqrt(12 * sigma * sigma / 3 + 1))));
+    return box / 2;
+}
+
+// The average of a window as a multiplication rather than a division: with 48 bits below the point
+// the quotient is exactly the division's for every sum of up to 255 per pixel in windows of up to a
+// million pixels.
+struct WindowAverage {
+    explicit WindowAverage(int reach) : reciprocal((std::uint64_t(1) << 48) / std::uint64_t(2 * reach + 1) + 1) {}
+    uchar operator()(int sum) const { return uchar((std::uint64_t(sum) * reciprocal) >> 48); }
+    std::uint64_t reciprocal;
+};
+
+// The three box passes of `blurImage` over one plane of `width` by `height` bytes. The passes down
+// the plane keep a sum per column and go row by row, so memory is read in order.
+void blurPlane(std::vector<uchar>& plane, int width, int height, int reach)
+{
+    const WindowAverage average(reach);
+    std::vector<uchar> line(static_cast<std::size_t>(width));
+    std::vector<uchar> before(plane.size());
+    std::vector<int> sums(static_cast<std::size_t>(width));
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < height; ++y) {
+            uchar* row = plane.data() + std::size_t(y) * width;
+            std::copy(row, row + width, line.begin());
+            int sum = 0;
+            for (int i = 0; i <= reach && i < width; ++i)
+                sum += line[i];
+            for (int x = 0; x < width; ++x) {
+                row[x] = average(sum);
+                if (x - reach >= 0)
+                    sum -= line[x - reach];
+                if (x + reach + 1 < width)
+                    sum += line[x + reach + 1];
+            }
+        }
+        before = plane;
+        std::fill(sums.begin(), sums.end(), 0);
+        const auto addRow = [&](int y, int sign) {
+            const uchar* row = before.data() + std::size_t(y) * width;
+            for (int x = 0; x < width; ++x)
+                sums[x] += sign * row[x];
+        };
+        for (int i = 0; i <= reach && i < height; ++i)
+            addRow(i, 1);
+        for (int y = 0; y < height; ++y) {
+            uchar* row = plane.data() + std::size_t(y) * width;
+            for (int x = 0; x < width; ++x)
+                row[x] = average(sums[x]);
+            if (y - reach >= 0)
+                addRow(y - reach, -1);
+            if (y + reach + 1 < height)
+                addRow(y + reach + 1, 1);
+        }
+    }
+}
+
+} // namespace
+
+// A shadow is one colour, so each of its pixels is that colour times the blurred coverage: one
+// plane blurred instead of four.
+QImage shadowImage(const QImage& layer, const QColor& colour, double radius)
+{
+    const QImage source = layer.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = source.width(), height = source.height();
+    std::vector<uchar> coverage(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            coverage[std::size_t(y) * width + x] = uchar(qAlpha(row[x]));
+    }
+    if (radius > 0.3)
+        blurPlane(coverage, width, height, boxReach(radius));
+    const QRgb tint = qPremultiply(colour.rgba());
+    QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int cover = coverage[std::size_t(y) * width + x];
+            const auto scaled = [cover](int channel) { return (channel * cover + 127) / 255; };
+            row[x] = qRgba(scaled(qRed(tint)), scaled(qGreen(tint)), scaled(qBlue(tint)), scaled(qAlpha(tint)));
+        }
+    }
+    return shadow;
+}
+
 void blurImage(QImage& image, double radius)
 {
     if (radius <= 0.3)
         return;
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     int width = image.width(), height = image.height();
-    // Three box blurs approximate a Gaussian of standard deviation radius/2.
-    double sigma = radius / 2;
-    int box = std::max(1, int(std::round(std::sqrt(12 * sigma * sigma / 3 + 1))));
-    int reach = box / 2;
+    const int reach = boxReach(radius);
     std::vector<uchar> line(std::max(width, height) * 4);
     // The pixels are reached through one pointer: asking the image for each line would check its
     // sharing at every pixel of the vertical passes.
     uchar* const pixels = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    const int window = 2 * reach + 1;
-    // The average of a window as a multiplication rather than a division: with 48 bits below the
-    // point the quotient is exactly the division's for every sum of up to 255 per pixel in windows
-    // of up to a million pixels.
-    const std::uint64_t reciprocal = (std::uint64_t(1) << 48) / std::uint64_t(window) + 1;
-    const auto average = [reciprocal](int sum) { return uchar((std::uint64_t(sum) * reciprocal) >> 48); };
+    const WindowAverage average(reach);
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < height; ++y) {
             uchar* row = pixels + y * stride;

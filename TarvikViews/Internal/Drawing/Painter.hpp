@@ -83,5 +83,7 @@ private:
 
 // Gaussian-like blur of an image in place (three box passes), radius in pixels.
 void blurImage(QImage& image, double radius);
+// The shadow `layer` casts: its coverage in `colour`, blurred as `blurImage` blurs.
+QImage shadowImage(const QImage& layer, const QColor& colour, double radius);
 
 } // namespace tarvik::views::detail
