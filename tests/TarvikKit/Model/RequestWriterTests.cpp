@@ -1,6 +1,7 @@
 #include "TarvikKit/Model/RequestWriter.hpp"
 
 #include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/ModelTable.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <gtest/gtest.h>
