@@ -1,7 +1,7 @@
 #include "TarvikBackend/BuildPlan.hpp"
 
 #include "TarvikKit/Model/Effort.hpp"
-#include "TarvikPlatform/Text.hpp"
+#include "TarvikKit/Model/ModelTable.hpp"
 
 #include <algorithm>
 #include <initializer_list>
@@ -112,24 +112,7 @@ std::variant<BuildEnvelope, std::string> readEnvelope(std::string_view text)
 
 namespace {
 
-// The provider a model id names.
-enum class ModelFamily { anthropic, openAI, xai, moonshot, google, ownServer };
-
-ModelFamily familyOf(std::string_view model)
-{
-    const std::string id = text::lowercased(model);
-    if (id.starts_with("claude"))
-        return ModelFamily::anthropic;
-    if (id.starts_with("gpt") || id.starts_with("o1") || id.starts_with("o3") || id.starts_with("o4"))
-        return ModelFamily::openAI;
-    if (id.starts_with("grok"))
-        return ModelFamily::xai;
-    if (id.starts_with("kimi") || id.starts_with("moonshot"))
-        return ModelFamily::moonshot;
-    if (id.starts_with("gemini"))
-        return ModelFamily::google;
-    return ModelFamily::ownServer;
-}
+using Vendor = TarvikModelVendor;
 
 bool containsAny(const json::Value& object, std::initializer_list<std::string_view> keys)
 {
@@ -215,7 +198,7 @@ std::optional<WireShape> wireShapeOfBody(const json::Value& body, std::string_vi
         return WireShape::chatCompletions;
     // Nothing of either shape's own: an Anthropic body always holds "max_tokens", so with it the
     // body is taken as the model's provider writes it.
-    if (body.contains("max_tokens") && familyOf(model) == ModelFamily::anthropic)
+    if (body.contains("max_tokens") && wire::identify(model).vendor == Vendor::anthropic)
         return WireShape::anthropicMessages;
     return WireShape::chatCompletions;
 }
@@ -237,13 +220,13 @@ std::string_view shapeName(WireShape shape)
 
 std::optional<std::string> shapeRefusal(std::string_view model, WireShape shape)
 {
-    const ModelFamily family = familyOf(model);
+    const Vendor vendor = wire::identify(model).vendor;
     bool served = false;
     switch (shape) {
-    case WireShape::anthropicMessages: served = family == ModelFamily::anthropic; break;
-    case WireShape::chatCompletions: served = family != ModelFamily::anthropic; break;
-    case WireShape::openAIResponses: served = family == ModelFamily::openAI || family == ModelFamily::xai; break;
-    case WireShape::geminiContents: served = family == ModelFamily::google; break;
+    case WireShape::anthropicMessages: served = vendor == Vendor::anthropic; break;
+    case WireShape::chatCompletions: served = vendor != Vendor::anthropic; break;
+    case WireShape::openAIResponses: served = vendor == Vendor::openAI || vendor == Vendor::xai; break;
+    case WireShape::geminiContents: served = vendor == Vendor::google; break;
     }
     if (served)
         return std::nullopt;
@@ -285,27 +268,27 @@ std::optional<std::string> chatCompletionsCall(const BuildEnvelope& envelope, co
                                                const ProviderEndpoints& endpoints, ProviderCall& call,
                                                json::Value& body)
 {
-    const std::string id = text::lowercased(envelope.model);
-    std::string model = envelope.model;
     bool takesReasoningEffort = true;
-    if (id.starts_with("gemini")) {
+    switch (wire::identify(envelope.model).vendor) {
+    case Vendor::google:
         if (!keys.gemini)
             return missingKey("GEMINI_API_KEY", envelope.model);
-        if (id.ends_with("-openai"))
-            model.resize(model.size() - std::string_view("-openai").size());
         call.url = endpoints.geminiChat;
         withBearer(call, keys.gemini);
-    } else if (id.starts_with("gpt") || id.starts_with("o1") || id.starts_with("o3") || id.starts_with("o4")) {
+        break;
+    case Vendor::openAI:
         if (!keys.openAI)
             return missingKey("OPENAI_API_KEY", envelope.model);
         call.url = endpoints.openAIChat;
         withBearer(call, keys.openAI);
-    } else if (id.starts_with("grok")) {
+        break;
+    case Vendor::xai:
         if (!keys.xai)
             return missingKey("XAI_API_KEY", envelope.model);
         call.url = endpoints.xaiChat;
         withBearer(call, keys.xai);
-    } else if (id.starts_with("kimi") || id.starts_with("moonshot")) {
+        break;
+    case Vendor::moonshot:
         if (!keys.moonshot)
             return missingKey("MOONSHOT_API_KEY", envelope.model);
         call.url = endpoints.moonshotChat;
@@ -314,14 +297,17 @@ std::optional<std::string> chatCompletionsCall(const BuildEnvelope& envelope, co
         // Kimi switches its thinking on or off rather than grading it.
         if (envelope.effort && !body.contains("thinking"))
             body["thinking"] = {{"type", *envelope.effort == "disabled" ? "disabled" : "enabled"}};
-    } else {
+        break;
+    case Vendor::anthropic:
+    case Vendor::ownServer:
         if (!keys.compatibleURL)
             return "No provider serves " + envelope.model +
                    ". Set OPENAI_COMPATIBLE_URL to the chat-completions address of a model server to use it.";
         call.url = *keys.compatibleURL;
         withBearer(call, keys.compatibleKey);
+        break;
     }
-    body["model"] = model;
+    body["model"] = wire::servedName(envelope.model);
     body["stream"] = envelope.stream;
     if (envelope.stream)
         body["stream_options"] = {{"include_usage", true}};
@@ -335,7 +321,7 @@ std::optional<std::string> chatCompletionsCall(const BuildEnvelope& envelope, co
 std::optional<std::string> responsesCall(const BuildEnvelope& envelope, const ProviderKeys& keys,
                                          const ProviderEndpoints& endpoints, ProviderCall& call, json::Value& body)
 {
-    const bool grok = text::lowercased(envelope.model).starts_with("grok");
+    const bool grok = wire::identify(envelope.model).vendor == Vendor::xai;
     const auto& key = grok ? keys.xai : keys.openAI;
     if (!key)
         return missingKey(grok ? "XAI_API_KEY" : "OPENAI_API_KEY", envelope.model);

@@ -1,6 +1,7 @@
 #include "TarvikBackend/Wallets.hpp"
 
 #include "TarvikBackend/Store.hpp"
+#include "TarvikKit/Model/ModelTable.hpp"
 #include "TarvikPlatform/Hash.hpp"
 
 #include <algorithm>
@@ -116,8 +117,7 @@ std::string Wallets::now() const
 // ("ultra" triples). Model ids stand for the display names the estimate is written for.
 std::int64_t Wallets::cost(std::string_view model, const std::optional<std::string>& effort)
 {
-    const bool large = model.starts_with("claude-opus") || model.starts_with("kimi");
-    std::int64_t multiplier = large ? 2 : 1;
+    std::int64_t multiplier = wire::identify(model).large ? 2 : 1;
     if (effort == "ultra")
         multiplier *= 3;
     else if (effort == "max")

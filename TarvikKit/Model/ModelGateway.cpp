@@ -3,6 +3,7 @@
 #include "TarvikKit/Model/AnthropicAdapter.hpp"
 #include "TarvikKit/Model/GeminiAdapter.hpp"
 #include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/ModelTable.hpp"
 #include "TarvikKit/Model/OpenAICompatibleAdapter.hpp"
 #include "TarvikKit/Model/OpenAIResponsesAdapter.hpp"
 #include "TarvikKit/Model/Relay.hpp"

@@ -40,8 +40,12 @@ std::vector<Value> thinkingBlocks(const TarvikModelMessage& message)
     return blocks;
 }
 
-Value anthropicMessage(const TarvikModelMessage& message, bool withReasoning)
+Value anthropicMessage(const TarvikModelMessage& message, bool withReasoning, bool textPlain)
 {
+    const char* role = message.role == TarvikRole::assistant ? "assistant" : "user";
+    if (textPlain && message.toolCalls.empty() && message.toolResults.empty() &&
+        (!withReasoning || thinkingBlocks(message).empty()))
+        return {{"role", role}, {"content", message.text}};
     Value content = Value::array();
     if (withReasoning)
         for (Value& block : thinkingBlocks(message))
@@ -58,7 +62,7 @@ Value anthropicMessage(const TarvikModelMessage& message, bool withReasoning)
                            {"tool_use_id", result.callID},
                            {"content", result.content},
                            {"is_error", result.isError}});
-    return {{"role", message.role == TarvikRole::assistant ? "assistant" : "user"}, {"content", std::move(content)}};
+    return {{"role", role}, {"content", std::move(content)}};
 }
 
 // With thinking on, Anthropic wants the budget below max_tokens (and leaves the rest for the
@@ -88,7 +92,7 @@ Value anthropicBody(const TarvikModelRequest& request, const BodyOptions& option
     const bool withReasoning = options.effortInBody ? thinking.has_value() : request.model.effort.has_value();
     Value messages = Value::array();
     for (const TarvikModelMessage& message : request.messages)
-        messages.push_back(anthropicMessage(message, withReasoning));
+        messages.push_back(anthropicMessage(message, withReasoning, options.textTurnsPlain));
     Value body = {{"model", request.model.model},
                   {"max_tokens", request.maxOutputTokens.value_or(anthropicDefaultCap)},
                   {"messages", std::move(messages)}};

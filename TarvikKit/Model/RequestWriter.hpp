@@ -15,6 +15,9 @@ struct BodyOptions {
     bool effortInBody = true;
     // Whether a chat-completions provider takes "reasoning_effort" (Moonshot does not).
     bool acceptsReasoningEffort = true;
+    // Whether an Anthropic turn that holds only text is written as that text rather than as a
+    // list of one text block, as the generation service's text tools send it.
+    bool textTurnsPlain = false;
 };
 
 // The provider body of one model turn in `shape`: the one writer of every shape, used alike by the

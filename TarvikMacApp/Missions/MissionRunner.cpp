@@ -6,7 +6,7 @@
 #include "TarvikKit/Context/ContextEngine.hpp"
 #include "TarvikKit/Context/ContextPackage.hpp"
 #include "TarvikKit/Kernel/Kernel.hpp"
-#include "TarvikKit/Model/WireShape.hpp"
+#include "TarvikKit/Model/ModelTable.hpp"
 #include "TarvikKit/Rules/RuleEngine.hpp"
 #include "TarvikKit/Runtime/Runtime.hpp"
 #include "TarvikKit/Team/AgentGrant.hpp"

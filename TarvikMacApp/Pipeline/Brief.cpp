@@ -2,7 +2,7 @@
 
 #include "TarvikKit/Link/LinkTurn.hpp"
 #include "TarvikKit/Model/ModelRequest.hpp"
-#include "TarvikKit/Model/WireShape.hpp"
+#include "TarvikKit/Model/ModelTable.hpp"
 #include "TarvikKit/Trust/Content.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Pipeline/BuildFunction.hpp"

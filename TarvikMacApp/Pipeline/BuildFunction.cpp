@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Pipeline/BuildFunction.hpp"
 
 #include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/ModelTable.hpp"
 #include "TarvikKit/Model/RequestWriter.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"

@@ -2,6 +2,7 @@
 
 #include "TarvikKit/Link/LinkTurn.hpp"
 #include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/ModelTable.hpp"
 #include "TarvikKit/Model/StreamDecoder.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikKit/Model/WireShape.hpp"

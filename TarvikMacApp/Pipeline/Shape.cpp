@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Pipeline/Shape.hpp"
 
+#include "TarvikKit/Model/ModelTable.hpp"
 #include "TarvikKit/Model/WireJson.hpp"
 #include "TarvikPlatform/Json.hpp"
 

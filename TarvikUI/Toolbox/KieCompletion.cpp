@@ -1,4 +1,6 @@
 // The writing route of the generation-service client: text completion and the key check.
+#include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/RequestWriter.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -132,11 +134,16 @@ TarvikKieClient::Completion TarvikKieClient::completeText(TarvikTool tool, const
     const std::string system = kieSystemPrompt(tool);
     auto outgoing = request("POST", "/claude/v1/messages", key, completionTimeout);
     outgoing.headers.push_back({"Content-Type", "application/json"});
-    outgoing.body = tarvik::json::dump(Json{{"model", TarvikKieConfig::model(tool)},
-                                            {"stream", false},
-                                            {"max_tokens", 8192},
-                                            {"system", system},
-                                            {"messages", Json::array({{{"role", "user"}, {"content", userRequest}}})}});
+    const std::string model = TarvikKieConfig::model(tool);
+    const TarvikModelRequest turn{{"anthropic", model, std::nullopt},
+                                  {{system, TarvikTrust::system, "tarvik"}},
+                                  {TarvikModelMessage::user(userRequest)},
+                                  {},
+                                  8192};
+    // The service's Claude route takes the Messages body.
+    Json body = tarvik::wire::requestBody(TarvikWireShape::anthropicMessages, turn, {.textTurnsPlain = true});
+    body["stream"] = false;
+    outgoing.body = tarvik::json::dump(body);
     const Reply reply = send(outgoing, stop);
     if (reply.status == 0)
         throw TarvikKieError::decoding();

@@ -1,6 +1,7 @@
 #include "TarvikBackend/BuildPlan.hpp"
 
 #include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/ModelTable.hpp"
 #include "TarvikKit/Model/RequestWriter.hpp"
 
 #include <gtest/gtest.h>

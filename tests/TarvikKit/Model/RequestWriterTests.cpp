@@ -1,6 +1,7 @@
 #include "TarvikKit/Model/RequestWriter.hpp"
 
 #include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/ModelTable.hpp"
 #include "TarvikPlatform/Json.hpp"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,22 @@ TEST(RequestWriter, ThinkingGoesBackWheneverTheTurnThinksWhoeverWritesTheEffort)
     turn.model.effort.reset();
     EXPECT_EQ(firstBlockOfAnswer(turn, {.effortInBody = false}), "text");
     EXPECT_EQ(firstBlockOfAnswer(turn, {}), "text");
+}
+
+// Written plain, a turn of text alone is its text; a turn that calls or answers a tool keeps its
+// blocks, which a plain text cannot hold.
+TEST(RequestWriter, OnlyTurnsOfTextAloneAreWrittenPlain)
+{
+    TarvikModelRequest turn = writerTurn("claude-x");
+    turn.messages.push_back({TarvikRole::assistant, "Looking.", {{"c1", "look", "{}"}}, {}});
+    turn.messages.push_back({TarvikRole::user, "", {}, {{"c1", "seen", false}}});
+    const Value messages = tarvik::wire::requestBody(Shape::anthropicMessages, turn,
+                                                     {.textTurnsPlain = true})["messages"];
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], (Value{{"role", "user"}, {"content", "Hi"}}));
+    EXPECT_EQ(messages[1], (Value{{"role", "assistant"}, {"content", "Hello"}}));
+    EXPECT_EQ(messages[2]["content"][1]["type"], "tool_use");
+    EXPECT_EQ(messages[3]["content"][0]["type"], "tool_result");
 }
 
 } // namespace
