@@ -470,6 +470,7 @@ struct ComposerPage {
             .tool = Binding<std::optional<TarvikTool>>(window->tool),
             .mode = Binding<TarvikMode>(window->mode),
             .hasProject = !TarvikGalleryProjects::shared().projects.get().empty(),
+            .returnSends = true,
             .onSend = [owner](const std::string& message,
                               const std::vector<TarvikSkill>& applied) { owner->send(message, applied); },
             .onStop = [owner] { owner->stop(); },

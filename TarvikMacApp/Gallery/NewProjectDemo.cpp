@@ -112,6 +112,13 @@ struct ProjectsPage {
                                            .id("projects.add")})};
         for (const auto& project : projects.get())
             rows.push_back(projectRow(context, project));
+        if (projects.get().empty())
+            rows.push_back(Text(TarvikL10n::s("newproject.list.empty"))
+                               .font(Typography::rowSubtitle())
+                               .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                               .multilineTextAlignment(TextAlignment::center)
+                               .frame({.maxWidth = infinity})
+                               .padding(EdgeInsets{.top = 48}));
         const View page = ScrollView(
                               VStack({.alignment = HorizontalAlignment::leading, .spacing = 16}, rows).padding(20))
                               .background(Rectangle().fill(tarvik::themed(context, Colors::canvas())));

@@ -141,7 +141,12 @@ View TarvikOrbWindow::context() const
         items.push_back(Divider());
         items.push_back(Button("Choose folder…", [window] { window.chooseProject(); }));
         if (const std::string name = projectName(); name != "No folder") {
-            items.push_back(Text(name));
+            // The folder names the entries below it: a heading, not one more thing to choose.
+            items.push_back(Text(name)
+                                .font(Dad::Font::section)
+                                .foregroundColor(Dad::inkSecondary)
+                                .padding(EdgeInsets{.top = 4})
+                                .accessibilityAddTraits(AccessibilityTrait::isHeader));
             items.push_back(Button("System", [window] { window.screen.set(Screen::system()); }));
             const auto& brain = model->brain.get();
             if (brain && !brain->components.empty()) {

@@ -6,7 +6,7 @@
 #include <string>
 
 // The signed-in person as a round badge: the picture once it has loaded, else the initials of the
-// name on a filled circle.
+// name (a figure when there is no name) on a filled circle.
 struct TarvikAvatar {
     std::string name;
     std::optional<std::string> pictureURL;

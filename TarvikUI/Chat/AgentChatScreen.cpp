@@ -275,10 +275,17 @@ View chatHeader(ViewContext& context, const ChatModel& model, Binding<bool> show
         .onTapGesture([showingProfile] { showingProfile.set(true); });
 }
 
-View chatThread(const ChatModel& model)
+View chatThread(ViewContext& context, const ChatModel& model)
 {
     const auto& messages = model->messages.get();
     const auto& requests = model->pendingPermissions.get();
+    // A conversation not yet begun says where it begins, rather than leaving a blank page.
+    if (messages.empty() && requests.empty())
+        return Text(TarvikL10n::s("chat.empty", {model->peer().name}))
+            .font(Typography::rowSubtitle())
+            .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+            .multilineTextAlignment(TextAlignment::center)
+            .padding(32);
     const bool teamChat = model->team.get().has_value();
     const auto& looks = model->teamLooks.get();
     // Rows are described as they come into view, from the list as it is then.
@@ -442,7 +449,7 @@ View TarvikAgentChatScreen::body(ViewContext& context) const
                       Rectangle()
                           .fill(tarvik::themed(context, Colors::separator()))
                           .frame({.maxWidth = infinity, .minHeight = 0.5, .maxHeight = 0.5}),
-                      chatThread(chat).frame({.maxWidth = infinity, .maxHeight = infinity}),
+                      chatThread(context, chat).frame({.maxWidth = infinity, .maxHeight = infinity}),
                       chatComposer(context, chat, attach),
                   })
         .background(Rectangle().fill(tarvik::themed(context, Colors::canvas())))

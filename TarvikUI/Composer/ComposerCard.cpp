@@ -259,8 +259,10 @@ View ComposerSession::textArea(ViewContext&) const
 {
     const ComposerSession session = *this;
     const auto focus = isFocused;
-    return TextField(TarvikL10n::s(view->placeholderKey), view->text, Axis::vertical)
-        .font(Typography::body())
+    View field = TextField(TarvikL10n::s(view->placeholderKey), view->text, Axis::vertical);
+    if (view->returnSends)
+        field = field.onSubmit([session] { session.send(); });
+    return field.font(Typography::body())
         .lineLimit(1, 10)
         .frame({.minHeight = 24, .alignment = Alignment::topLeading})
         .focused(isFocused)

@@ -107,6 +107,9 @@ struct ComposerView {
     std::optional<tarvik::views::Binding<std::optional<TarvikTool>>> tool{};
     tarvik::views::Binding<TarvikMode> mode;
     bool hasProject = false;
+    // In a desktop window Return alone sends, as every other composer there does; Shift-Return
+    // still breaks the line.
+    bool returnSends = false;
     std::function<void(const std::string& text, const std::vector<TarvikSkill>& skills)> onSend =
         [](const std::string&, const std::vector<TarvikSkill>&) {};
     std::function<void()> onStop = [] {};

@@ -47,7 +47,7 @@ bool TarvikDrawer::closeDragOpens(double projection, double ratio)
 {
     if (projection > 250)
         return true;
-    if (projection < -250)
+    if (projection <= -250)
         return false;
     return ratio + 1 > 0.5;
 }

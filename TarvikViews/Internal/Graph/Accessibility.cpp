@@ -228,9 +228,18 @@ bool offersAccessibilityEscape(const Node& node)
 
 namespace {
 
+// A view given a value (a progress bar's percentage) has something to read even when it shows no
+// text and takes no tap.
+bool hasAccessibilityValue(const Node& node)
+{
+    const AttachPrimitive* attached = shownAttachment(node);
+    return attached && attached->value && !attached->value->empty();
+}
+
 bool isElementContent(Node& node)
 {
-    return node.desc->isTapTarget(node) || node.desc->text(node) || node.desc->accessibilityLabel(node);
+    return node.desc->isTapTarget(node) || node.desc->text(node) || node.desc->accessibilityLabel(node) ||
+           hasAccessibilityValue(node);
 }
 
 // An element that acts (a button) or combines the views inside it speaks for them, so they are

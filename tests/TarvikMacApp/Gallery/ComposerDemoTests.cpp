@@ -95,3 +95,22 @@ TEST_F(MacModelTest, AWideComposerWindowGivesTheComposerItsWideMargins)
     };
     EXPECT_DOUBLE_EQ(fieldLeft(900) - fieldLeft(390), 4) << "24 points each side, not 20";
 }
+
+TEST_F(MacModelTest, ReturnSendsFromTheComposerWindowAndShiftReturnBreaksTheLine)
+{
+    using namespace tarvik::views;
+    const auto model = makeModel();
+    TestHost host(TarvikComposerDemo::make(*model, [] {}), {390, 844});
+    const std::string stay = TarvikL10n::s("mode.gate.stay", {tarvik::localizedName(TarvikMode::build)});
+    host.find(kind("TextField")).type("outline the habit app");
+    host.find(kind("TextField")).press(Key::returnKey, {.shift = true});
+    host.find(kind("TextField")).type("first");
+    host.advance(1);
+    EXPECT_EQ(host.find(kind("TextField")).text(), "outline the habit app\nfirst");
+    EXPECT_FALSE(host.contains(text(stay)));
+    host.find(kind("TextField")).press(Key::returnKey);
+    host.advance(1);
+    // The message went out: the gate asks about its mode and the field is empty again.
+    EXPECT_TRUE(host.contains(text(stay)));
+    EXPECT_EQ(host.find(kind("TextField")).text(), "");
+}

@@ -11,6 +11,7 @@
 #include "TarvikUI/Creation/HandleProblemText.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <QImage>
@@ -31,6 +32,15 @@ TEST(GallerySwitches, OpenTheCreationSheets)
 
 TEST(TarvikNewProjectDemo, TheSheetAddsAProjectToTheRunsListAndCloses)
 {
+    TarvikGalleryProjects::shared().projects.set({});
+    const std::string empty = TarvikL10n::s("newproject.list.empty");
+    for (const auto scheme : {views::ColorScheme::light, views::ColorScheme::dark}) {
+        TestHost shown(TarvikNewProjectDemo::make(), {390, 844},
+                       views::EnvironmentValues().with<views::ColorSchemeKey>(scheme));
+        EXPECT_TRUE(shown.contains(views::text(empty))) << "a run without projects says how to start one";
+        writeRender(shown,
+                    std::string("gallery-projects-empty-") + (scheme == views::ColorScheme::dark ? "dark" : "light"));
+    }
     TestHost host(TarvikNewProjectDemo::make(), {390, 844});
     const auto before = TarvikGalleryProjects::shared().projects.peek().size();
     host.find(id("projects.add")).tap();
@@ -41,6 +51,7 @@ TEST(TarvikNewProjectDemo, TheSheetAddsAProjectToTheRunsListAndCloses)
     EXPECT_EQ(TarvikGalleryProjects::shared().projects.peek().back().name, "Orbit");
     EXPECT_FALSE(host.contains(views::label(TarvikL10n::s("newproject.name.placeholder"))));
     EXPECT_TRUE(host.contains(views::text("Orbit")));
+    EXPECT_FALSE(host.contains(views::text(empty)));
 }
 
 TEST(TarvikPickedImage, TakesOnlyPicturesOfAtMostEightMebibytes)

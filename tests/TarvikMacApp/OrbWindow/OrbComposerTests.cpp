@@ -1,6 +1,7 @@
 #include "OrbWindowTesting.hpp"
 
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
+#include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/FilePanels.hpp"
@@ -335,7 +336,22 @@ TEST_F(OrbWindowTest, ThePlusMenuOffersAFolderToAgentsThatNeedAProject)
     model->projectPath = std::string("/home/ada/src/tarvik");
     host->frame();
     host->find(label("Add")).tap();
-    EXPECT_TRUE(host->contains(text("tarvik")));
+    // The folder's name heads its entries, set apart from them in look and in what it is read as.
+    const auto heading = host->find(text("tarvik"));
+    const auto traits = heading.accessibility().traits;
+    EXPECT_NE(std::ranges::find(traits, views::AccessibilityTrait::isHeader), traits.end());
+    EXPECT_LT(heading.frame().height, host->find(text("Choose folder…")).frame().height);
+
+    for (const TarvikMacTheme theme : {TarvikMacTheme::Case::light, TarvikMacTheme::Case::dark}) {
+        Dad::usePalette(theme, model->library.peek().settings.font);
+        views::TestHost themed(views::View(OrbWindowShown{fields.window(*model)})
+                                   .environment<views::ColorSchemeKey>(theme.isDark() ? views::ColorScheme::dark
+                                                                                      : views::ColorScheme::light),
+                               {1100, 760});
+        themed.find(label("Add")).tap();
+        render(themed, "plus-menu-folder-" + std::string(theme.rawValue()));
+    }
+    Dad::usePalette(TarvikMacTheme::Case::light, model->library.peek().settings.font);
 }
 
 TEST_F(OrbWindowTest, ThePlusMenuOpensTheFoldersWorldAndWithTwoSnapshotsItsHistory)

@@ -1,15 +1,23 @@
 #include "RuntimeFixtures.hpp"
 #include "RuntimeHosting.hpp"
+#include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/AppRuntime/ElementView.hpp"
+#include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/Internal/Graph/Node.hpp"
+#include "TarvikViews/WindowHost.hpp"
 
 #include "TarvikViews/PixelTesting.hpp"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QImage>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 // Kept in a namespace of their own, since test files are compiled together.
 namespace elementViewTests {
@@ -247,6 +255,38 @@ TEST_F(ElementViewTest, StepsAndProgressShowAndReportWhatTheyReached)
     const Point filled = connectorAfter("1", "2");
     const Point faint = connectorAfter("2", "3");
     EXPECT_GT(pixelAt(image, faint.x, faint.y, 2).red(), pixelAt(image, filled.x, filled.y, 2).red() + 60);
+}
+
+TEST_F(ElementViewTest, AProgressBarIsReadByTheDesktopsScreenReadersAloneAndBesideAText)
+{
+    const auto bar = tarvik::json::decode<TarvikElement>(
+        tarvik::json::parse(R"({"progressBar":{"value":{"literal":{"_0":"30"}},"total":{"literal":{"_0":"120"}}}})"));
+    const std::pair<TarvikElement, std::vector<std::string>> screens[] = {
+        {bar, {"25 percent"}},
+        {column(8, {literalText("Walks this week"), bar}), {"Walks this week", "25 percent"}},
+    };
+    for (const auto& [root, read] : screens) {
+        TarvikAppDocument document;
+        document.name = "Walks";
+        document.screens = {TarvikScreenDoc("main", "Main", root)};
+        const auto store = std::make_shared<TarvikAppStore>(document);
+        WindowHost window(View(TarvikElementView{root, store, std::nullopt, Binding(path)}),
+                          {.title = "Walks", .defaultSize = {390, 200}, .minimumSize = {390, 200}});
+        window.graph().update();
+        window.graph().layout({390, 200});
+
+        // What a screen reader says of each element: its name, else what it is told beside it.
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(window.window());
+        ASSERT_NE(shown, nullptr);
+        std::vector<std::string> said;
+        for (int i = 0; i < shown->childCount(); ++i) {
+            QAccessibleInterface* element = shown->child(i);
+            ASSERT_NE(element, nullptr);
+            const QString name = element->text(QAccessible::Name);
+            said.push_back((name.isEmpty() ? element->text(QAccessible::Description) : name).toStdString());
+        }
+        EXPECT_EQ(said, read);
+    }
 }
 
 } // namespace elementViewTests

@@ -198,6 +198,27 @@ TEST_F(AgentChatScreenTest, APreviewWaitsForItsAppThenPlaysItWithTheWalkAndTheRe
     });
 }
 
+TEST_F(AgentChatScreenTest, AConversationNotYetBegunSaysWhereItBeginsUntilItsFirstMessage)
+{
+    for (const TarvikChatPeer& peer :
+         {screenAgent(), TarvikChatPeer{"team:T1", "Launch", "", TarvikChatPeer::Team{3}}}) {
+        auto model = open(peer);
+        const std::string empty = TarvikL10n::s("chat.empty", {peer.name});
+        look(model, "empty-" + peer.name, [&](TestHost& host) {
+            ASSERT_TRUE(host.contains(text(empty)));
+            // Between the header and the composer, in the middle of the thread.
+            const Rect line = host.find(text(empty)).frame();
+            EXPECT_NEAR(line.midX(), 195, 1);
+            EXPECT_GT(line.y, host.find(text(peer.name)).frame().maxY() + 100);
+            EXPECT_LT(line.maxY(), host.find(kind("TextField")).frame().y - 100);
+        });
+        model->messages.mutate([](auto& list) { list.push_back(screenMessage("Hello")); });
+        TestHost host(View(TarvikAgentChatScreen{model, [] {}}), {390, 844});
+        EXPECT_TRUE(host.contains(text("Hello")));
+        EXPECT_FALSE(host.contains(text(empty)));
+    }
+}
+
 TEST_F(AgentChatScreenTest, CardsFollowTheThreadAndAnsweringOneRemovesIt)
 {
     auto model = open(screenAgent(), {screenMessage("Add streaks")});

@@ -132,6 +132,20 @@ TEST(Avatar, InitialsOnACircleUntilAPictureLoads)
     EXPECT_TRUE(host.contains(text("NS")));
     EXPECT_TRUE(host.contains(text("N"))) << "a picture that cannot load leaves the initials";
     writeRender(host, "avatars");
+
+    // Without a name the badge holds a figure, not an empty disc, in either scheme.
+    for (const auto scheme : {views::ColorScheme::light, views::ColorScheme::dark}) {
+        TestHost nameless(View(TarvikAvatar{"", std::nullopt, 76}), {76, 76},
+                          views::EnvironmentValues().with<views::ColorSchemeKey>(scheme));
+        const bool dark = scheme == views::ColorScheme::dark;
+        const QImage image = nameless.render();
+        int marked = 0;
+        for (int y = 19; y < 57; ++y)
+            for (int x = 19; x < 57; ++x)
+                marked += (image.pixelColor(x, y).lightness() < 128) == dark;
+        EXPECT_GT(marked, 200) << (dark ? "dark" : "light");
+        writeRender(nameless, std::string("avatar-nameless-") + (dark ? "dark" : "light"));
+    }
 }
 
 } // namespace tarvik::testing
