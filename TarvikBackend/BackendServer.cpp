@@ -166,6 +166,11 @@ std::size_t BackendServer::linkHeldBytes() const
     return m_running->rooms.heldBytes();
 }
 
+std::size_t BackendServer::linkHeldBytesOnceAtMost(std::size_t bytes, std::chrono::milliseconds limit) const
+{
+    return m_running->rooms.heldBytesOnceAtMost(bytes, limit);
+}
+
 void BackendServer::stop()
 {
     m_running->stop();

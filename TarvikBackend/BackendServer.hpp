@@ -2,6 +2,7 @@
 
 #include "TarvikBackend/BackendOptions.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,8 @@ public:
     const std::string& publishableKey() const;
     // The bytes of messages the device link's relay holds now.
     std::size_t linkHeldBytes() const;
+    // The same once they are `bytes` or fewer, or once `limit` has passed.
+    std::size_t linkHeldBytesOnceAtMost(std::size_t bytes, std::chrono::milliseconds limit) const;
 
     void stop();
 

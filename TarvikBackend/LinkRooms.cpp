@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -152,6 +153,8 @@ struct LinkRooms::State {
     std::size_t clientsAfterSweep = 0;
 
     mutable std::mutex budgetMutex;
+    // Told each time bytes are given back.
+    mutable std::condition_variable budgetGiven;
     std::size_t held = 0;
     // The most held since memory was last given back to the system.
     std::size_t heldPeak = 0;
@@ -206,6 +209,7 @@ struct LinkRooms::State {
         {
             std::lock_guard lock(budgetMutex);
             held -= bytes;
+            budgetGiven.notify_all();
             giveBack = held == 0 && heldPeak >= givenBackAfter;
             if (giveBack)
                 heldPeak = 0;
@@ -485,6 +489,13 @@ std::size_t LinkRooms::openRooms() const
 std::size_t LinkRooms::heldBytes() const
 {
     std::lock_guard lock(m_state->budgetMutex);
+    return m_state->held;
+}
+
+std::size_t LinkRooms::heldBytesOnceAtMost(std::size_t bytes, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(m_state->budgetMutex);
+    m_state->budgetGiven.wait_for(lock, limit, [&] { return m_state->held <= bytes; });
     return m_state->held;
 }
 

@@ -4,6 +4,7 @@
 #include "TarvikBackend/HttpServer.hpp"
 #include "TarvikPlatform/Time.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ public:
     std::size_t openRooms() const;
     // The bytes of messages the relay holds now, read or waiting to be written.
     std::size_t heldBytes() const;
+    // The bytes held once they are `bytes` or fewer, or once `limit` has passed.
+    std::size_t heldBytesOnceAtMost(std::size_t bytes, std::chrono::milliseconds limit) const;
 
 private:
     class Side;

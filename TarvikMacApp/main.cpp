@@ -5,27 +5,17 @@
 #include "TarvikMacApp/AppWindows/AppWindows.hpp"
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Diagnostics/ProbeTasks.hpp"
-#include "TarvikMacApp/Entry/BrainLaunch.hpp"
-#include "TarvikMacApp/Entry/BuildAppLaunch.hpp"
-#include "TarvikMacApp/Entry/BuildSimLaunch.hpp"
-#include "TarvikMacApp/Entry/GenerateLaunch.hpp"
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Entry/MacWindowContent.hpp"
-#include "TarvikMacApp/Entry/MakeToolLaunch.hpp"
-#include "TarvikMacApp/Entry/MissionLaunch.hpp"
-#include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
-#include "TarvikMacApp/Entry/ProviderKeyLaunch.hpp"
-#include "TarvikMacApp/Entry/RoomLaunch.hpp"
-#include "TarvikMacApp/Entry/ScheduleLaunch.hpp"
 #include "TarvikMacApp/Entry/StartupTask.hpp"
 #include "TarvikMacApp/Gallery/GalleryWindows.hpp"
+#include "TarvikMacApp/Launch/LaunchModes.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikMacApp/Making/MakingWindow.hpp"
 #include "TarvikMacApp/MenuBar/MenuBar.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Publishing/AppStoreWindow.hpp"
-#include "TarvikMacApp/Publishing/DeadControlsLaunch.hpp"
 #include "TarvikMacApp/SelfTest/SelfTest.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/SessionBus.hpp"
@@ -295,38 +285,10 @@ int main(int argc, char** argv)
     const auto steps = tarvik::startupSteps(arguments);
     if (tarvik::startupRunsAlone(steps))
         return runAlone(argc, argv, arguments, steps);
-    // A mission runs headless, in this process, whatever else is running.
-    if (TarvikMissionLaunch::asked(arguments))
-        return TarvikMissionLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
-    // So does the sample project layer, built and followed end to end.
-    if (TarvikBuildSimLaunch::asked(arguments))
-        return TarvikBuildSimLaunch::launch(arguments, stdout, stderr);
-    // So does a room decision taken on a room document.
-    if (TarvikRoomLaunch::asked(arguments))
-        return TarvikRoomLaunch::launch(arguments, stdout, stderr);
-    // And agent schedules, run on this machine until a quit signal.
-    if (TarvikScheduleLaunch::asked(arguments))
-        return TarvikScheduleLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
-    // A provider key is read and stored here, whatever else is running.
-    if (TarvikProviderKeyLaunch::asked(arguments))
-        return TarvikProviderKeyLaunch::launch(arguments, STDIN_FILENO, stdout, stderr);
-    // So does an app built from a brief.
-    if (TarvikBuildAppLaunch::asked(arguments))
-        return TarvikBuildAppLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
-    // So is a tool's deliverable made.
-    if (TarvikMakeToolLaunch::asked(arguments))
-        return TarvikMakeToolLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
-    // And a picture, a video, music or a 3D asset, made by the agent's media tool.
-    if (TarvikGenerateLaunch::asked(arguments))
-        return TarvikGenerateLaunch::launch(arguments, quitSignalPipe[0], stdout, stderr);
-    // So does a folder's brain, built and reported on.
-    if (const auto brain = TarvikBrainLaunch::from(arguments))
-        return brain->run(stdout, stderr);
-    // So does an app document, read, printed and written back.
-    if (const auto playApp = TarvikPlayAppLaunch::from(arguments))
-        return playApp->run(stdout, quitSignalPipe[0]);
-    if (const auto deadControls = TarvikDeadControlsLaunch::from(arguments))
-        return deadControls->run(stdout, stderr);
+    // The modes that need no window run in this process, whatever else is running.
+    if (const auto* mode = tarvik::windowlessLaunchMode(arguments))
+        return mode->run(arguments,
+                         {.interrupt = quitSignalPipe[0], .input = STDIN_FILENO, .out = stdout, .errors = stderr});
     // What is left opens the window; an option it does not know is refused, as a command would.
     if (const auto unknown = tarvik::unknownLaunchOption(arguments)) {
         std::fprintf(stderr, "viruviredaro: unknown option %s (viruviredaro --help lists the options)\n",

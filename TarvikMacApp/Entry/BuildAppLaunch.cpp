@@ -90,11 +90,6 @@ std::variant<std::vector<std::string>, std::string> readPhotos(const std::vector
 
 } // namespace
 
-bool TarvikBuildAppLaunch::asked(const tarvik::LaunchArguments& arguments)
-{
-    return arguments.has("-buildapp");
-}
-
 std::variant<TarvikBuildAppLaunch, std::string> TarvikBuildAppLaunch::from(const tarvik::LaunchArguments& arguments)
 {
     const auto brief = arguments.value("-buildapp");
@@ -306,15 +301,4 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
     // The app was built; a preview that cannot be shown does not undo that.
     static_cast<void>(play.run(out, interrupt));
     return 0;
-}
-
-int TarvikBuildAppLaunch::launch(const tarvik::LaunchArguments& arguments, int interrupt, std::FILE* out,
-                                 std::FILE* errors)
-{
-    auto parsed = from(arguments);
-    if (const auto* refused = std::get_if<std::string>(&parsed)) {
-        std::fprintf(errors, "%s\n", refused->c_str());
-        return 2;
-    }
-    return std::get<TarvikBuildAppLaunch>(parsed).run(interrupt, out);
 }

@@ -39,7 +39,6 @@ struct TarvikBuildAppLaunch {
     // bound, and their Base64 form is a third larger.
     static constexpr std::size_t photoBytesLimit = std::size_t(700) * 1024;
 
-    static bool asked(const tarvik::LaunchArguments& arguments);
     // The build the arguments ask for, or the sentence saying why it cannot be done.
     static std::variant<TarvikBuildAppLaunch, std::string> from(const tarvik::LaunchArguments& arguments);
 
@@ -53,6 +52,4 @@ struct TarvikBuildAppLaunch {
     // signals' pipe) cancels the build. Returns 0 when a result came back, 1 otherwise with
     // "build failed: " and why.
     int run(int interrupt, std::FILE* out) const;
-    // `from`, then `run`; a refusal goes to `errors` with status 2.
-    static int launch(const tarvik::LaunchArguments& arguments, int interrupt, std::FILE* out, std::FILE* errors);
 };

@@ -100,11 +100,6 @@ void pumpUntil(tarvik::MainQueue& queue, const std::function<bool()>& done)
 
 } // namespace
 
-bool TarvikBuildSimLaunch::asked(const tarvik::LaunchArguments& arguments)
-{
-    return arguments.has(flag);
-}
-
 std::variant<TarvikBuildSimLaunch, std::string> TarvikBuildSimLaunch::from(const tarvik::LaunchArguments& arguments)
 {
     TarvikBuildSimLaunch launch;
@@ -196,14 +191,4 @@ int TarvikBuildSimLaunch::run(std::FILE* out) const
         std::fprintf(out, "%s\n", line.c_str());
     std::fflush(out);
     return finished->state.as<BuildState::Succeeded>() ? 0 : 1;
-}
-
-int TarvikBuildSimLaunch::launch(const tarvik::LaunchArguments& arguments, std::FILE* out, std::FILE* errors)
-{
-    auto made = from(arguments);
-    if (const auto* refusal = std::get_if<std::string>(&made)) {
-        std::fprintf(errors, "%s\n", refusal->c_str());
-        return refusedStatus;
-    }
-    return std::get<TarvikBuildSimLaunch>(made).run(out);
 }

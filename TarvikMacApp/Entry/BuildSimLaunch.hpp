@@ -21,14 +21,11 @@ struct TarvikBuildSimLaunch {
     std::chrono::duration<double> poll{0.1};
     std::string say = "Make the landing page";
 
-    static constexpr int refusedStatus = 2;
     // Longer waits than this are refused: a run is something to watch.
     static constexpr double longestWait = 60;
 
-    static bool asked(const tarvik::LaunchArguments& arguments);
     // The run the arguments ask for, or the sentence saying why it cannot be made.
     static std::variant<TarvikBuildSimLaunch, std::string> from(const tarvik::LaunchArguments& arguments);
 
     int run(std::FILE* out) const;
-    static int launch(const tarvik::LaunchArguments& arguments, std::FILE* out, std::FILE* errors);
 };

@@ -93,6 +93,11 @@ std::span<const GallerySwitch> gallerySwitches()
     return switches;
 }
 
+bool namedLikeGallerySwitch(std::string_view argument)
+{
+    return argument.starts_with("-demo");
+}
+
 std::optional<GallerySwitch> gallerySwitch(std::string_view argument)
 {
     for (const GallerySwitch& known : switches) {

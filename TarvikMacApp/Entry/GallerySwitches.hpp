@@ -21,6 +21,10 @@ struct GallerySwitch {
 // Every gallery switch this build knows, in the order "--help" lists them.
 std::span<const GallerySwitch> gallerySwitches();
 
+// Whether `argument` is named like a gallery switch ("-demo..."), known or not: one no gallery
+// window answers is refused, not passed over.
+bool namedLikeGallerySwitch(std::string_view argument);
+
 // The switch `argument` is, matched whole (with "=" and its value for a switch that takes one).
 std::optional<GallerySwitch> gallerySwitch(std::string_view argument);
 

@@ -40,11 +40,6 @@ constexpr std::array<GenerateKind, 4> generateKinds{{
 
 } // namespace
 
-bool TarvikGenerateLaunch::asked(const tarvik::LaunchArguments& arguments)
-{
-    return arguments.has("-generate");
-}
-
 std::variant<TarvikGenerateLaunch, std::string> TarvikGenerateLaunch::from(const tarvik::LaunchArguments& arguments)
 {
     const auto kind = arguments.value("-generate");
@@ -69,17 +64,6 @@ std::variant<TarvikGenerateLaunch, std::string> TarvikGenerateLaunch::from(const
     if (arguments.has("-instrumental"))
         launch.arguments["instrumental"] = "true";
     return launch;
-}
-
-int TarvikGenerateLaunch::launch(const tarvik::LaunchArguments& arguments, int quitSignals, std::FILE* out,
-                                 std::FILE* errors)
-{
-    auto launch = from(arguments);
-    if (const auto* refused = std::get_if<std::string>(&launch)) {
-        std::fprintf(errors, "%s\n", refused->c_str());
-        return 2;
-    }
-    return std::get<TarvikGenerateLaunch>(launch).run(quitSignals, out, errors);
 }
 
 bool TarvikGenerateLaunch::keepsLink(std::string_view link, std::string_view service)

@@ -19,16 +19,14 @@ struct TarvikGenerateLaunch {
     // The call's arguments as texts: "prompt" and the options given.
     std::map<std::string, std::string> arguments;
 
-    static bool asked(const tarvik::LaunchArguments& arguments);
     // The launch, or the sentence saying what is wrong with its arguments.
     static std::variant<TarvikGenerateLaunch, std::string> from(const tarvik::LaunchArguments& arguments);
 
-    // Returns the exit status: 0 for an ok result, 1 for a failed one, 2 for arguments that do not
-    // read. A byte arriving on `quitSignals` cancels the job.
-    static int launch(const tarvik::LaunchArguments& arguments, int quitSignals, std::FILE* out, std::FILE* errors);
     // Whether a made file's link in the answer of the service at `service` is kept: a public https
     // address, as the web fetcher would fetch it, or one on the service's own scheme, host and port.
     // Any other (a cloud's metadata address, a port of this computer, plain http) is left out.
     static bool keepsLink(std::string_view link, std::string_view service);
+    // Returns the exit status: 0 for an ok result, 1 for a failed one. A byte arriving on
+    // `quitSignals` cancels the job.
     int run(int quitSignals, std::FILE* out, std::FILE* errors) const;
 };

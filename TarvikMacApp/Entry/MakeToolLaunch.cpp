@@ -54,11 +54,6 @@ private:
 
 } // namespace
 
-bool TarvikMakeToolLaunch::asked(const tarvik::LaunchArguments& arguments)
-{
-    return arguments.has("-maketool");
-}
-
 std::variant<TarvikMakeToolLaunch, std::string> TarvikMakeToolLaunch::from(const tarvik::LaunchArguments& arguments)
 {
     const auto tool = arguments.value("-maketool");
@@ -71,17 +66,6 @@ std::variant<TarvikMakeToolLaunch, std::string> TarvikMakeToolLaunch::from(const
     if (tarvik::text::trimmingWhitespaceAndNewlines(*brief).empty())
         return std::string("The brief is empty: say after the tool what it is to make.");
     return TarvikMakeToolLaunch{*tool, *brief};
-}
-
-int TarvikMakeToolLaunch::launch(const tarvik::LaunchArguments& arguments, int quitSignals, std::FILE* out,
-                                 std::FILE* errors)
-{
-    auto launch = from(arguments);
-    if (const auto* refused = std::get_if<std::string>(&launch)) {
-        std::fprintf(errors, "%s\n", refused->c_str());
-        return 2;
-    }
-    return std::get<TarvikMakeToolLaunch>(launch).run(quitSignals, out);
 }
 
 int TarvikMakeToolLaunch::run(int quitSignals, std::FILE* out) const

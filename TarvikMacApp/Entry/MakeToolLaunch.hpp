@@ -15,12 +15,10 @@ struct TarvikMakeToolLaunch {
     std::string tool;
     std::string brief;
 
-    static bool asked(const tarvik::LaunchArguments& arguments);
     // The launch, or the sentence saying what is wrong with its arguments.
     static std::variant<TarvikMakeToolLaunch, std::string> from(const tarvik::LaunchArguments& arguments);
 
-    // Returns the exit status: 0 when a deliverable came back, 1 with "tool failed: " and why,
-    // 2 for arguments that do not read. A byte arriving on `quitSignals` cancels the call.
-    static int launch(const tarvik::LaunchArguments& arguments, int quitSignals, std::FILE* out, std::FILE* errors);
+    // Returns the exit status: 0 when a deliverable came back, 1 with "tool failed: " and why. A
+    // byte arriving on `quitSignals` cancels the call.
     int run(int quitSignals, std::FILE* out) const;
 };

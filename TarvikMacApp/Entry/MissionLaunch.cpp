@@ -57,11 +57,6 @@ bool sharesWhatTheRuleGuards(const TarvikRuleConflict& conflict)
 
 } // namespace
 
-bool TarvikMissionLaunch::asked(const tarvik::LaunchArguments& arguments)
-{
-    return arguments.has("-mission");
-}
-
 std::variant<TarvikMissionLaunch, std::string> TarvikMissionLaunch::from(const tarvik::LaunchArguments& arguments)
 {
     namespace fs = std::filesystem;
@@ -226,17 +221,6 @@ std::vector<TarvikRule> TarvikMissionLaunch::settledRules(std::FILE* out) const
     settled.insert(settled.end(), fromFile.begin(), fromFile.end());
     settled.insert(settled.end(), forThisTask.begin(), forThisTask.end());
     return settled;
-}
-
-int TarvikMissionLaunch::launch(const tarvik::LaunchArguments& arguments, int interrupt, std::FILE* out,
-                                std::FILE* errors)
-{
-    auto launched = from(arguments);
-    if (const auto* refused = std::get_if<std::string>(&launched)) {
-        launchPrint(errors, *refused + "\n");
-        return refusedStatus;
-    }
-    return std::get<TarvikMissionLaunch>(launched).run(interrupt, out);
 }
 
 TarvikDoneCriteria TarvikMissionLaunch::contract()

@@ -58,8 +58,6 @@ struct TarvikMissionLaunch {
     // the temporary folder, or why none could be made. Kept after the run.
     static std::variant<std::filesystem::path, std::string> privateFolder();
 
-    // Whether the arguments ask for a mission at all.
-    static bool asked(const tarvik::LaunchArguments& arguments);
     // The mission the arguments ask for, or the sentence saying why it cannot be done: no task,
     // an empty one, `-in` without a folder, or a folder that is missing, unreadable, not a folder
     // or refused (see TarvikMacHere::folderRefusal), a rules file that cannot be read, or a
@@ -96,6 +94,4 @@ struct TarvikMissionLaunch {
     // `interrupt` becoming readable (the quit signals' pipe) cancels the run, whose record is
     // printed all the same, with the folder it worked in. Returns the exit status.
     int run(int interrupt, std::FILE* out) const;
-    // `from`, then `run`; a refusal goes to `errors`.
-    static int launch(const tarvik::LaunchArguments& arguments, int interrupt, std::FILE* out, std::FILE* errors);
 };

@@ -87,11 +87,6 @@ LineRead readKeyLine(int descriptor, std::size_t limit, std::string& line)
 
 } // namespace
 
-bool TarvikProviderKeyLaunch::asked(const tarvik::LaunchArguments& arguments)
-{
-    return arguments.has("-providerkey");
-}
-
 std::variant<TarvikProviderKeyLaunch, std::string> TarvikProviderKeyLaunch::from(
     const tarvik::LaunchArguments& arguments)
 {
@@ -101,17 +96,6 @@ std::variant<TarvikProviderKeyLaunch, std::string> TarvikProviderKeyLaunch::from
             return TarvikProviderKeyLaunch{target.name};
     }
     return std::string("-providerkey needs the provider after it: anthropic, openai, xai, kimi or kie.");
-}
-
-int TarvikProviderKeyLaunch::launch(const tarvik::LaunchArguments& arguments, int input, std::FILE* out,
-                                    std::FILE* errors)
-{
-    auto launched = from(arguments);
-    if (const auto* refused = std::get_if<std::string>(&launched)) {
-        std::fprintf(errors, "%s\n", refused->c_str());
-        return 2;
-    }
-    return std::get<TarvikProviderKeyLaunch>(launched).run(input, out, errors);
 }
 
 int TarvikProviderKeyLaunch::run(int input, std::FILE* out, std::FILE* errors) const

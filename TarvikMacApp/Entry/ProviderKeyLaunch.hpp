@@ -18,13 +18,11 @@ struct TarvikProviderKeyLaunch {
 
     std::string provider;
 
-    static bool asked(const tarvik::LaunchArguments& arguments);
     // The launch, or the sentence saying what is wrong with its arguments.
     static std::variant<TarvikProviderKeyLaunch, std::string> from(const tarvik::LaunchArguments& arguments);
 
     // Reads the key from `input` (a descriptor), stores it and says so on `out`; a failure goes to
     // `errors`. Returns the exit status: 0 when the key was stored or removed, 1 when it could not
-    // be read or kept, 2 for arguments that do not read.
-    static int launch(const tarvik::LaunchArguments& arguments, int input, std::FILE* out, std::FILE* errors);
+    // be read or kept.
     int run(int input, std::FILE* out, std::FILE* errors) const;
 };

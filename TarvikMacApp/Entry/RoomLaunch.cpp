@@ -338,11 +338,6 @@ TarvikRoomDocument Coding<TarvikRoomDocument>::decode(const Value& value, const 
 
 } // namespace tarvik::json
 
-bool TarvikRoomLaunch::asked(const tarvik::LaunchArguments& arguments)
-{
-    return arguments.has("-room");
-}
-
 std::variant<TarvikRoomDocument, std::string> TarvikRoomLaunch::read(const std::filesystem::path& file)
 {
     auto parsed = TarvikLaunchFile::read(file, fileLimit);

@@ -38,7 +38,6 @@ struct TarvikRoomLaunch {
     static constexpr std::size_t membersLimit = 1000;
     static constexpr std::size_t recordsLimit = 10000;
 
-    static bool asked(const tarvik::LaunchArguments& arguments);
     // The document a file holds, or the sentence saying why it cannot be used.
     static std::variant<TarvikRoomDocument, std::string> read(const std::filesystem::path& file);
     // The person's own team agents by id, with their grants, scanned and verified: those an agent

@@ -171,11 +171,6 @@ bool interrupted(int finished, int interrupt)
 
 } // namespace schedulelaunch
 
-bool TarvikScheduleLaunch::asked(const tarvik::LaunchArguments& arguments)
-{
-    return arguments.has("-schedules");
-}
-
 std::variant<TarvikScheduleLaunch, std::string> TarvikScheduleLaunch::from(const tarvik::LaunchArguments& arguments)
 {
     const auto named = arguments.value("-schedules");
@@ -302,15 +297,4 @@ int TarvikScheduleLaunch::run(int interrupt, std::FILE* out) const
     }
     session.save();
     return 0;
-}
-
-int TarvikScheduleLaunch::launch(const tarvik::LaunchArguments& arguments, int interrupt, std::FILE* out,
-                                 std::FILE* errors)
-{
-    auto launched = from(arguments);
-    if (const auto* refused = std::get_if<std::string>(&launched)) {
-        schedulelaunch::schedulePrint(errors, *refused + "\n");
-        return refusedStatus;
-    }
-    return std::get<TarvikScheduleLaunch>(launched).run(interrupt, out);
 }

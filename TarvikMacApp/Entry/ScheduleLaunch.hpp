@@ -39,7 +39,6 @@ struct TarvikScheduleLaunch {
     };
     static std::variant<Document, std::string> read(const std::filesystem::path& file, tarvik::Date now);
 
-    static bool asked(const tarvik::LaunchArguments& arguments);
     // The launch the arguments ask for, or the sentence saying why it cannot be done.
     static std::variant<TarvikScheduleLaunch, std::string> from(const tarvik::LaunchArguments& arguments);
 
@@ -54,6 +53,4 @@ struct TarvikScheduleLaunch {
     // Signs in with the stored session and runs the schedules; `interrupt` becoming readable (the
     // quit signals' pipe) stops them. Returns the exit status.
     int run(int interrupt, std::FILE* out) const;
-    // `from`, `read`, then `run`; a refusal goes to `errors` with status 2, the file untouched.
-    static int launch(const tarvik::LaunchArguments& arguments, int interrupt, std::FILE* out, std::FILE* errors);
 };

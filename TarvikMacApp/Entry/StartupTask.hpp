@@ -73,14 +73,6 @@ bool redirectStartupOutput(const std::string& path);
 int runAloneStartup(const LaunchArguments& arguments, const std::vector<StartupStep>& steps,
                     const std::function<int(const StartupStep& mode)>& drawingMode);
 
-// What "--help" prints: the launch arguments this build reads.
-std::string launchUsage();
-
-// The first argument that reads as an option (a "-" and a letter) that nothing here knows and that
-// is no known option's value; none when there is no such argument. The toolkit's own options count
-// as known.
-std::optional<std::string> unknownLaunchOption(const LaunchArguments& arguments);
-
 // The steps that apply to `arguments`, in the order they run. A flag without the values it needs
 // is left out, as is any argument nobody reads. Steps that end the process stop the walk there;
 // the probes are only started by it, so they run after everything listed behind them.

@@ -1,8 +1,9 @@
 #include "PrivateSessionBus.hpp"
 
+#include "FolderEvents.hpp"
+
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace tarvik::testing {
 
@@ -13,9 +14,8 @@ PrivateSessionBus::PrivateSessionBus()
     options.environment = {{"PATH", "/usr/bin:/bin"}};
     m_daemon = Process::start(options);
     const auto socket = m_folder.path() / "bus";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitForChangeIn(
+        m_folder.path(), [&] { return std::filesystem::exists(socket); }, std::chrono::seconds(20));
 }
 
 std::string PrivateSessionBus::address() const

@@ -2,6 +2,7 @@
 #include "TarvikBackend/Replays.hpp"
 
 #include "RawConnection.hpp"
+#include "Support/FolderEvents.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "TarvikBackend/CreditsCommand.hpp"
 #include "TarvikBackend/Store.hpp"
@@ -236,11 +237,9 @@ TEST_F(BuildTest, AClientThatLeavesEndsTheProviderCallAndPaysOnlyWhenSomeOfTheAn
             EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return hungUp; }))
                 << "the provider call ends with its client";
         }
-        // The credits come back on the server's own time after the call ends.
+        // The credits come back on the server's own time after the call ends, written to its store.
         std::int64_t after = 0;
-        // Looked at for up to 30 s: the refund is quick, but a busy machine may take its time.
-        for (int look = 0; look < 600 && (after = balance()) != entry.balance; ++look)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        tarvik::testing::waitForChangeIn(home / "backend", [&] { return (after = balance()) == entry.balance; });
         EXPECT_EQ(after, entry.balance);
         EXPECT_EQ(ledger(), json::parse(entry.ledger));
         backend::Store(home / "backend" / "backend.sqlite3").execute("DELETE FROM credit_entries");

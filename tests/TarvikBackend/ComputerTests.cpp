@@ -29,7 +29,6 @@
 #include <optional>
 #include <set>
 #include <sstream>
-#include <thread>
 
 namespace tarvik::testing {
 
@@ -52,6 +51,13 @@ backend::ComputerSettings testSettings()
 
 // A real server with real sandboxes. Every sandbox costs a display and a namespace set, so each
 // test starts only the few it needs; a machine that cannot make them skips with the reason.
+// A process a computer's shell started in the background: its number there and the computer's pid
+// namespace, as "pid:[…]".
+struct BackgroundProcess {
+    int inner = 0;
+    std::string pidNamespace;
+};
+
 class ComputerTest : public BackendFixture {
 protected:
     void SetUp() override
@@ -96,17 +102,17 @@ protected:
         return answer.body;
     }
 
-    // Runs `command` until its output holds `expected`: for what a real program on the display
-    // needs a moment to show. Bounded, so a fault fails instead of hanging.
-    std::string execUntil(const std::string& sandbox, const std::string& command, const std::string& expected)
+    // Starts `command` in the background. The shell that starts it says the number its process
+    // has in the computer and the computer's pid namespace, which name it from the moment it
+    // exists, whether or not it has begun its program yet.
+    BackgroundProcess startInBackground(const std::string& sandbox, const std::string& command)
     {
-        std::string output;
-        for (int attempt = 0; attempt < 200 && output.find(expected) == std::string::npos; ++attempt) {
-            if (attempt > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            output = exec(alice, sandbox, command).value("stdout", "");
-        }
-        return output;
+        std::istringstream said(
+            exec(alice, sandbox, command + " >/dev/null 2>&1 & echo $! $(readlink /proc/self/ns/pid)")
+                .value("stdout", ""));
+        BackgroundProcess started;
+        said >> started.inner >> started.pidNamespace;
+        return started;
     }
 
     // The viewer's address once it answers: it is an external program coming up.
@@ -127,25 +133,25 @@ protected:
 
 namespace {
 
-// The host's id of the process whose command line is exactly `arguments`, or -1 when none shows
-// up: a background command is still starting when the exec that began it answers.
-pid_t computerProcessWithCommandLine(const std::string& arguments)
+// Whether the process at `process` (a folder of /proc) is numbered `inner` in its pid namespace.
+bool computerProcessNumbered(const std::filesystem::path& process, int inner)
 {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            // A process that ends while it is read fails the read: it is not the one sought.
-            std::string line;
-            try {
-                std::ifstream file(entry.path() / "cmdline");
-                line.assign(std::istreambuf_iterator<char>(file), {});
-            } catch (const std::ios_base::failure&) {
-                continue;
-            }
-            if (line == arguments)
-                return std::stoi(entry.path().filename().string());
-        }
+    std::ifstream status(process / "status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("NSpid:") && line.ends_with("\t" + std::to_string(inner)))
+            return true;
+    }
+    return false;
+}
+
+// The host's id of a process a computer started in the background, or -1.
+pid_t computerProcessOf(const BackgroundProcess& started)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const auto pidNamespace = std::filesystem::read_symlink(entry.path() / "ns" / "pid", error);
+        if (!error && pidNamespace == started.pidNamespace && computerProcessNumbered(entry.path(), started.inner))
+            return std::stoi(entry.path().filename().string());
     }
     return -1;
 }
@@ -199,14 +205,8 @@ pid_t computerProcessInNamespace(pid_t pid, const std::function<bool(const std::
 // The host's id of the process numbered `inner` in the pid namespace `pid` is in.
 pid_t computerProcessBeside(pid_t pid, int inner)
 {
-    return computerProcessInNamespace(pid, [&](const std::filesystem::path& process) {
-        std::ifstream status(process / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("NSpid:") && line.ends_with("\t" + std::to_string(inner)))
-                return true;
-        }
-        return false;
-    });
+    return computerProcessInNamespace(
+        pid, [&](const std::filesystem::path& process) { return computerProcessNumbered(process, inner); });
 }
 
 // The host's id of a process named `name` in the pid namespace `pid` is in, or -1.
@@ -387,8 +387,9 @@ TEST_F(ComputerTest, ShowsItsScreenTakesInputAndOffersAViewerWithAToken)
 
     // A terminal that writes what is typed into it to a file: typed text that arrives there went
     // through the display's keyboard into the focused window.
-    exec(alice, sandbox, "xterm -geometry 40x5+0+0 -e sh -c 'cat > typed.txt' >/dev/null 2>&1 &");
-    ASSERT_NE(execUntil(sandbox, "xdotool search --onlyvisible --class xterm", "\n"), "");
+    // It writes into a pipe, which the read below waits on.
+    exec(alice, sandbox, "mkfifo typed && (xterm -geometry 40x5+0+0 -e sh -c 'cat > typed' >/dev/null 2>&1 &)");
+    ASSERT_NE(exec(alice, sandbox, "xdotool search --sync --onlyvisible --class xterm").value("stdout", ""), "");
     const struct {
         json::Value body;
         bool ok;
@@ -409,7 +410,7 @@ TEST_F(ComputerTest, ShowsItsScreenTakesInputAndOffersAViewerWithAToken)
         }
     }
     EXPECT_EQ(exec(alice, sandbox, "xdotool getmouselocation --shell | head -2").value("stdout", ""), "X=60\nY=30\n");
-    EXPECT_EQ(execUntil(sandbox, "cat typed.txt 2>/dev/null", "hello tarvik\n"), "hello tarvik\n");
+    EXPECT_EQ(exec(alice, sandbox, "head -n 1 typed").value("stdout", ""), "hello tarvik\n");
 
     const std::string address = desktopAddress(alice, sandbox);
     const auto tokenAt = address.find("token%3D");
@@ -556,8 +557,8 @@ TEST_F(ComputerTest, AComputerWhoseFirstProcessEndedIsGoneAndItsIdReachesNoOneEl
     const std::string second = create(alice);
     ASSERT_FALSE(second.empty()) << unavailable;
 
-    exec(alice, first, "(exec -a computer-first-marker sleep 1000) >/dev/null 2>&1 &");
-    const pid_t marker = computerProcessWithCommandLine(std::string("computer-first-marker\0001000\0", 27));
+    const BackgroundProcess started = startInBackground(first, "(exec -a computer-first-marker sleep 1000)");
+    const pid_t marker = computerProcessOf(started);
     ASSERT_GT(marker, 0);
     const pid_t init = computerProcessBeside(marker, 1);
     ASSERT_GT(init, 0);
@@ -571,7 +572,7 @@ TEST_F(ComputerTest, AComputerWhoseFirstProcessEndedIsGoneAndItsIdReachesNoOneEl
 
     // The computer's own user ends the process everything else hangs on (and the marker, which
     // would keep the namespace's first process waiting).
-    computer(alice, "exec", first, json::Value{{"command", "kill -KILL 2 $(pgrep -f computer-first-marker)"}});
+    computer(alice, "exec", first, json::Value{{"command", "kill -KILL 2 " + std::to_string(started.inner)}});
     pollfd programEnded{programHandle.get(), POLLIN, 0};
     ASSERT_EQ(::poll(&programEnded, 1, 10'000), 1);
     // What was left of it ends with its program, before any call comes.
@@ -615,9 +616,10 @@ TEST_F(ComputerTest, APausedCommandAnswersAfterResumeAsIfNoTimeHadPassed)
     const std::string sandbox = create(alice);
     if (sandbox.empty())
         GTEST_SKIP() << unavailable;
-    exec(alice, sandbox, "mkfifo ~/line");
-    auto reading = std::async(std::launch::async, [&] { return exec(alice, sandbox, "cat ~/line"); });
-    ASSERT_GT(computerProcessWithCommandLine(std::string("cat\0/home/user/line\0", 20)), 0);
+    exec(alice, sandbox, "mkfifo ~/line ~/started");
+    // The command says it has started through a pipe of its own before it waits on the other.
+    auto reading = std::async(std::launch::async, [&] { return exec(alice, sandbox, "echo > ~/started; cat ~/line"); });
+    ASSERT_EQ(exec(alice, sandbox, "cat ~/started").value("stdout", ""), "\n");
     EXPECT_EQ(computer(alice, "pause", sandbox).status, 200);
     // A run with the commands' time limit, outside the computer, has timed out: so much time passed.
     Process::Options reference;
@@ -694,8 +696,7 @@ TEST_F(ComputerTest, PausesResumesEndsAndExpiresWhenUnused)
     EXPECT_EQ(computer(alice, "status", second).status, 404);
     EXPECT_EQ(computer(alice, "status", first).body.value("state", ""), "running");
 
-    exec(alice, first, "sleep 987.25 >/dev/null 2>&1 &");
-    const pid_t sleeper = computerProcessWithCommandLine(std::string("sleep\0987.25\0", 13));
+    const pid_t sleeper = computerProcessOf(startInBackground(first, "sleep 987.25"));
     ASSERT_GT(sleeper, 0);
     EXPECT_EQ(computer(alice, "pause", first).status, 200);
     EXPECT_EQ(computer(alice, "status", first).body.value("state", ""), "paused");

@@ -7,7 +7,6 @@
 #include "TarvikPlatform/WebSocketClient.hpp"
 
 #include <atomic>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -178,17 +177,48 @@ TEST_F(LinkRelayTest, EveryShareTheHostAnswersCountsAsAGuessHoweverTheGuesserMov
     }
 }
 
+TEST_F(LinkRelayTest, JoinersThatStaySilentUntilTheHostsExchangeTimesOutSpendNoGuess)
+{
+    // Every exchange of this host times out as soon as its share has left, before anything the
+    // joiner does reaches it. One joiner more than the guesses a host has: had a timed-out exchange
+    // cost one, the host would have ended its pairing before the last joiner heard a share.
+    TarvikLinkRelay::Options options;
+    options.exchangeTimeout = std::chrono::milliseconds(0);
+    LinkEvents hostEvents;
+    TarvikLinkRelay host(endpoint(), options);
+    host.start(TarvikLinkRole::host, code, "This Computer", hostEvents.onState(), hostEvents.onFrame());
+    ASSERT_EQ(hostEvents.states(1).size(), 1u);
+
+    for (int joiner = 0; joiner <= options.failedExchangeLimit; ++joiner) {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool shareHeard = false;
+        WebSocketClient::Handlers handlers;
+        handlers.message = [&](std::string payload, bool binary) {
+            std::lock_guard lock(mutex);
+            shareHeard = shareHeard || (binary && !payload.empty() && payload[0] == 1);
+            changed.notify_all();
+        };
+        // The previous joiner has had its time at the relay: this one takes its place.
+        clock.advance(static_cast<double>(backend::LinkLimits{}.exchangeTime.count()) + 1);
+        WebSocketClient joinerSocket(*TarvikLinkRelay::address(endpoint(), code, TarvikLinkRole::guest), handlers, {},
+                                     1 << 20);
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return shareHeard; })) << joiner;
+    }
+    EXPECT_EQ(hostEvents.statesSoFar(), std::vector<LinkState>{LinkState::waiting(code.display())});
+}
+
 TEST_F(LinkRelayTest, JoinersThatTestNoCodeSpendNoGuessAndTheRightCodeStillPairs)
 {
-    // Each joiner takes the guest side, hears the host's share and then either stays silent until
-    // the host's exchange times out or opens with a message that is no share; the relay then gives
-    // its place to the next one. None of them tested a code, so none may cost the person a guess.
+    // Each joiner takes the guest side, hears the host's share and then opens with a message that
+    // is no share; the relay then gives its place to the next one. None of them tested a code, so
+    // none may cost the person a guess.
     struct Tactic {
         const char* name;
-        std::optional<std::string> opening;
+        std::string opening;
     };
     const Tactic tactics[] = {
-        {"silent", std::nullopt},
         {"malformed share", std::string("\1short", 6)},
         {"confirmation before any share",
          std::string(1, '\2') + std::string(TarvikLinkExchange::confirmationLength, 'c')},
@@ -199,6 +229,7 @@ TEST_F(LinkRelayTest, JoinersThatTestNoCodeSpendNoGuessAndTheRightCodeStillPairs
         // A minute on, so that every tactic has the joins of a fresh minute.
         clock.advance(61);
         const TarvikPairingCode roomCode{std::string(4, TarvikPairingCode::alphabet[index]), "EFGH"};
+        // The host's exchanges never time out here: each joiner ends its own.
         ManualMonotonicClock hostClock;
         TarvikLinkRelay::Options options;
         options.clock = &hostClock;
@@ -225,14 +256,7 @@ TEST_F(LinkRelayTest, JoinersThatTestNoCodeSpendNoGuessAndTheRightCodeStillPairs
                 std::unique_lock lock(mutex);
                 ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return shareHeard; })) << joiner;
             }
-            if (tactic.opening) {
-                joinerSocket.send(*tactic.opening, true);
-            } else {
-                hostClock.advance(TarvikLinkRelay::Options{}.exchangeTimeout + std::chrono::seconds(1));
-                // The host's timer runs on its own thread within a few tens of milliseconds; this
-                // only gives it the chance before the joiner leaves.
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            }
+            joinerSocket.send(tactic.opening, true);
         }
 
         clock.advance(static_cast<double>(backend::LinkLimits{}.exchangeTime.count()) + 1);
@@ -461,11 +485,8 @@ TEST_F(LinkRelayTest, PartMessagesOfManySidesStayWithinTheBudgetAndAllIsGivenBac
     }
     EXPECT_GE(closed, 1u) << "16 sides of 8 MiB each cannot all fit in 64 MiB";
 
-    std::size_t held = 0;
-    // Looked at for up to 30 s: each side gives back what it held as it goes, on the relay's time.
-    for (int look = 0; look < 600 && (held = server->linkHeldBytes()) != 0; ++look)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(held, 0u);
+    // Each side gives back what it held as it goes, on the relay's time.
+    EXPECT_EQ(server->linkHeldBytesOnceAtMost(0, std::chrono::seconds(30)), 0u);
 }
 
 TEST_F(LinkRelayTest, AGuestWhoseExchangeFailedGivesWayAndOneThatPairedDoesNot)

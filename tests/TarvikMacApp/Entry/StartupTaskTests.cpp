@@ -1,4 +1,5 @@
 #include "TarvikMacApp/Entry/StartupTask.hpp"
+#include "TarvikMacApp/Launch/LaunchModes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Entry/GallerySwitches.hpp"
-#include "TarvikMacApp/Entry/StartupTask.hpp"
 #include "TarvikMacApp/Gallery/BlocksDemo.hpp"
+#include "TarvikMacApp/Launch/LaunchModes.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Entry/GallerySwitches.hpp"
-#include "TarvikMacApp/Entry/StartupTask.hpp"
 #include "TarvikMacApp/Gallery/GalleryDemo.hpp"
+#include "TarvikMacApp/Launch/LaunchModes.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>
