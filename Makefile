@@ -6,6 +6,9 @@ ifeq ($(SANITIZE),1)
   BUILD ?= build-san
   CMAKE_FLAGS += -DTARVIK_SANITIZE=ON
   export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizer-leaks.supp
+else ifeq ($(SANITIZE),thread)
+  BUILD ?= build-tsan
+  CMAKE_FLAGS += -DTARVIK_SANITIZE=thread
 else
   BUILD ?= build
 endif
@@ -75,4 +78,4 @@ fuzz:
 	done < build-fuzz/fuzz/targets.txt
 
 clean:
-	@rm -rf build build-san build-includes build-clang build-fuzz $(BENCH_BUILD)
+	@rm -rf build build-san build-tsan build-includes build-clang build-fuzz $(BENCH_BUILD)

@@ -24,9 +24,13 @@ if(TARVIK_FUZZ)
   # Coverage for libFuzzer in every library the targets reach; the targets add the fuzzer's main.
   target_compile_options(tarvik_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
 endif()
-if(TARVIK_SANITIZE)
-  # The sanitizers change what GCC inlines, and GCC 12 then reports moves of empty optionals as
-  # reads of uninitialised strings; the ordinary build keeps that warning.
+# The sanitizers change what GCC inlines, and GCC 12 then reports moves of empty optionals as reads
+# of uninitialised strings; the ordinary build keeps that warning.
+if(TARVIK_SANITIZE STREQUAL "thread")
+  target_compile_options(tarvik_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+  target_link_options(tarvik_sanitizers INTERFACE -fsanitize=thread)
+elseif(TARVIK_SANITIZE)
   target_compile_options(tarvik_sanitizers INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
     $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)

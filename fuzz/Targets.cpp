@@ -62,6 +62,8 @@
 #include "TarvikUI/Publishing/ASCError.hpp"
 #include "TarvikUI/Publishing/ASCRecords.hpp"
 #include "TarvikUI/Publishing/DeadControlScan.hpp"
+#include "TarvikUI/Sharing/ShareClient.hpp"
+#include "TarvikUI/Sharing/SharedCollectionSync.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 #include "TarvikUI/Team/SystemState.hpp"
@@ -78,6 +80,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +90,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik::fuzz {
@@ -973,6 +977,123 @@ void ascAnswers(std::string_view input)
     client.betaGroups("1");
 }
 
+// The hosted backend as a share's answers come from it: every request is answered with the next
+// of the pages, over and over, each page's first line its "Content-Range" ("@" standing for the row
+// the request asked to start from, as a backend that claims whatever it is asked for would), the
+// rest its body. Writes are kept and answered as the backend answers them.
+class PagingSession final : public tarvik::http::Client {
+public:
+    int status = 200;
+    std::vector<std::string_view> pages;
+    std::size_t asked = 0;
+    std::vector<std::string> written;
+
+    tarvik::http::Response stream(const tarvik::http::Request& request, const tarvik::http::BodyHandler& handler,
+                                  std::stop_token) override
+    {
+        tarvik::http::Response head{.status = status, .headers = {}, .body = {}, .url = request.url};
+        std::string_view page;
+        if (request.method == "GET") {
+            // Each page read brings a row at least, or the pull stops: asking for more pages than
+            // it may read rows is a pull that does not end.
+            if (++asked > TarvikSharedCollectionSync::maxPullRows + 1)
+                throw std::logic_error("a pull asks for page after page");
+            page = pages[(asked - 1) % pages.size()];
+        } else {
+            written.push_back(request.body);
+            head.status = 201;
+        }
+        const auto lineBreak = page.find('\n');
+        std::string range(page.substr(0, lineBreak));
+        const auto offsetAt = request.url.find("offset=");
+        const std::string offset = offsetAt == std::string::npos
+                                       ? "0"
+                                       : request.url.substr(offsetAt + 7,
+                                                            request.url.find('&', offsetAt) - offsetAt - 7);
+        for (auto at = range.find('@'); at != std::string::npos; at = range.find('@', at + offset.size()))
+            range.replace(at, 1, offset);
+        if (!range.empty())
+            head.headers.push_back({"Content-Range", range});
+        if (handler.onHead)
+            handler.onHead(head);
+        if (handler.onChunk && lineBreak != std::string_view::npos)
+            handler.onChunk(page.substr(lineBreak + 1));
+        return head;
+    }
+};
+
+// The client's reading of the shared tables' answers: a pull of a share's rows asks for a bounded
+// number of pages and what it reads is written back and read again the same; an app fetched by its
+// code is read again the same from its own document, and an answer that says the code is free
+// holds no app. The first byte picks the status, then come the pages, split by form feeds.
+void sharedAnswers(std::string_view input)
+{
+    static const bool keyed = ::setenv("TARVIK_BACKEND_KEY", "publishable-fuzz-key", 1) == 0;
+    static constexpr std::array statuses{200, 200, 206, 201, 204, 404, 416, 500};
+    if (!keyed || input.empty())
+        return;
+    PagingSession session;
+    session.status = statuses[static_cast<unsigned char>(input.front()) % statuses.size()];
+    input.remove_prefix(1);
+    for (std::size_t at = 0;;) {
+        const auto feed = input.find('\f', at);
+        session.pages.push_back(input.substr(at, feed - at));
+        if (feed == std::string_view::npos)
+            break;
+        at = feed + 1;
+    }
+    const std::string share = "0D3F6A8E-1B2C-4D5E-8F90-A1B2C3D4E5F6";
+    std::vector<TarvikSharedCollectionSync::PulledRow> rows;
+    try {
+        rows = TarvikSharedCollectionSync::pull(session, share);
+    } catch (const json::DecodeError&) {}
+    if (rows.size() > TarvikSharedCollectionSync::maxPullRows)
+        throw std::logic_error("a pull read more rows than it may");
+    std::vector<TarvikSharedCollectionSync::PulledRow> written;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        Uuid::Bytes bytes{};
+        bytes[14] = static_cast<std::uint8_t>(index >> 8);
+        bytes[15] = static_cast<std::uint8_t>(index);
+        const Uuid id(bytes);
+        TarvikSharedCollectionSync::upsert(session, share, id, rows[index].fields);
+        written.push_back({id.string(), rows[index].fields});
+    }
+    if (!session.written.empty()) {
+        json::Value page = json::Value::array();
+        for (const std::string& body : session.written) {
+            const json::Value row = json::parse(body);
+            page.push_back({{"row_id", row.at("row_id")}, {"fields", row.at("fields")}});
+        }
+        PagingSession again;
+        const std::string answer = "0-" + std::to_string(page.size() - 1) + "/" + std::to_string(page.size()) + "\n" +
+                                   json::dump(page);
+        again.pages = {answer};
+        if (TarvikSharedCollectionSync::pull(again, share) != written)
+            throw std::logic_error("shared rows written back read differently");
+    }
+
+    PagingSession app;
+    app.status = session.status;
+    app.pages = {session.pages.front()};
+    const auto availability = TarvikShareClient::availability(app, "K7M2Q9XA");
+    std::optional<TarvikAppDocument> fetched;
+    try {
+        fetched = TarvikShareClient::fetch(app, "K7M2Q9XA");
+    } catch (const TarvikShareError& error) {
+        if (error.kind() != TarvikShareError::Kind::notFound && error.kind() != TarvikShareError::Kind::server)
+            throw;
+    } catch (const json::DecodeError&) {}
+    if (!fetched)
+        return;
+    if (availability == TarvikShareClient::Availability::free)
+        throw std::logic_error("an answer that says a code is free holds an app");
+    PagingSession stored;
+    const std::string answer = "\n" + json::dump(json::Value::array({{{"document", json::parse(fetched->encoded())}}}));
+    stored.pages = {answer};
+    if (!(TarvikShareClient::fetch(stored, "K7M2Q9XA") == *fetched))
+        throw std::logic_error("a fetched app read again from its own document reads differently");
+}
+
 // The request a client could send a table: the first byte picks the method and headers, then the
 // query string, a line break and the body.
 backend::ServerRequest tableRequest(std::string_view input)
@@ -1091,6 +1212,7 @@ constexpr std::array all{
     Target{"service-answers", serviceAnswers},
     Target{"shared-tables", sharedTables},
     Target{"asc-answers", ascAnswers},
+    Target{"shared-answers", sharedAnswers},
 };
 
 } // namespace

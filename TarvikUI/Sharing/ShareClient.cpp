@@ -27,7 +27,8 @@ constexpr std::string_view appScheme = "viruviredaro";
 constexpr std::size_t maxAvailabilityBytes = 64 * 1024;
 
 // The answer's body, at most `limit` bytes of it: a longer one fails the transfer.
-tarvik::http::Response boundedAnswer(const tarvik::http::Request& request, std::size_t limit, std::stop_token stop)
+tarvik::http::Response boundedAnswer(tarvik::http::Client& session, const tarvik::http::Request& request,
+                                     std::size_t limit, std::stop_token stop)
 {
     std::string body;
     tarvik::http::BodyHandler collect;
@@ -36,7 +37,7 @@ tarvik::http::Response boundedAnswer(const tarvik::http::Request& request, std::
             throw tarvik::http::Error(tarvik::http::Error::Kind::other, "The shared app's answer was too large.");
         body.append(chunk);
     };
-    auto answer = tarvik::hosted::sharedSession()->stream(request, collect, std::move(stop));
+    auto answer = session.stream(request, collect, std::move(stop));
     answer.body = std::move(body);
     return answer;
 }
@@ -234,6 +235,11 @@ std::string TarvikShareClient::storeUnder(const TarvikAppDocument& document, con
 
 TarvikAppDocument TarvikShareClient::fetch(const std::string& code, std::stop_token stop)
 {
+    return fetch(*tarvik::hosted::sharedSession(), code, std::move(stop));
+}
+
+TarvikAppDocument TarvikShareClient::fetch(tarvik::http::Client& session, const std::string& code, std::stop_token stop)
+{
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
         throw TarvikShareError::notConfigured();
@@ -241,7 +247,7 @@ TarvikAppDocument TarvikShareClient::fetch(const std::string& code, std::stop_to
         *key, "GET",
         tarvik::hosted::address(sharedAppsPath, {{"short_code", "eq." + code}, {"select", "document"}, {"limit", "1"}}),
         {{"Accept", "application/json"}});
-    const auto answer = boundedAnswer(request, maxFetchBytes, std::move(stop));
+    const auto answer = boundedAnswer(session, request, maxFetchBytes, std::move(stop));
     if (!tarvik::hosted::isSuccess(answer.status))
         throw TarvikShareError::server(serverFailureText());
     const tarvik::json::Value rows = tarvik::json::parse(answer.body);
@@ -260,11 +266,18 @@ TarvikAppDocument TarvikShareClient::fetch(const std::string& code, std::stop_to
 
 TarvikShareClient::Availability TarvikShareClient::availability(const std::string& code, std::stop_token stop)
 {
+    return availability(*tarvik::hosted::sharedSession(), code, std::move(stop));
+}
+
+TarvikShareClient::Availability TarvikShareClient::availability(tarvik::http::Client& session, const std::string& code,
+                                                                std::stop_token stop)
+{
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
         return Availability::unknown;
     try {
         const auto answer = boundedAnswer(
+            session,
             publicTableRequest(
                 *key, "GET",
                 tarvik::hosted::address(sharedAppsPath,

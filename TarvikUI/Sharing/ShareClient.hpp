@@ -9,6 +9,9 @@
 #include <string_view>
 
 struct TarvikAppDocument;
+namespace tarvik::http {
+class Client;
+}
 
 // Why a share did not go through.
 class TarvikShareError : public std::exception {
@@ -82,10 +85,13 @@ struct TarvikShareClient {
     // The document stored under the code. Throws TarvikShareError, tarvik::http::Error, and
     // tarvik::json::DecodeError for an answer or a stored document that cannot be read.
     static TarvikAppDocument fetch(const std::string& code, std::stop_token stop = {});
+    // The same through the connection given rather than the hosted backend's shared one.
+    static TarvikAppDocument fetch(tarvik::http::Client& session, const std::string& code, std::stop_token stop = {});
 
     // What the backend says about a code: nobody holds it, somebody does, or no answer could be had.
     enum class Availability { free, taken, unknown };
     static Availability availability(const std::string& code, std::stop_token stop = {});
+    static Availability availability(tarvik::http::Client& session, const std::string& code, std::stop_token stop = {});
     // True only when the code is known to be free.
     static bool isAvailable(const std::string& code, std::stop_token stop = {});
 

@@ -13,10 +13,10 @@ namespace {
 constexpr std::string_view collectionRowsPath = "/rest/v1/collection_rows";
 
 // Writes are answered by nothing the caller looks at; a lost write stays lost.
-void sendShareWrite(const tarvik::http::Request& write, std::stop_token stop)
+void sendShareWrite(tarvik::http::Client& session, const tarvik::http::Request& write, std::stop_token stop)
 {
     try {
-        tarvik::hosted::sharedSession()->send(write, std::move(stop));
+        session.send(write, std::move(stop));
     } catch (const std::exception&) {}
 }
 
@@ -51,11 +51,20 @@ void TarvikSharedCollectionSync::ensureShareID(TarvikCollectionDoc& collection)
 std::vector<TarvikSharedCollectionSync::PulledRow> TarvikSharedCollectionSync::pull(const std::string& shareID,
                                                                                     std::stop_token stop)
 {
+    return pull(*tarvik::hosted::sharedSession(), shareID, std::move(stop));
+}
+
+std::vector<TarvikSharedCollectionSync::PulledRow> TarvikSharedCollectionSync::pull(tarvik::http::Client& session,
+                                                                                    const std::string& shareID,
+                                                                                    std::stop_token stop)
+{
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
         return {};
     std::vector<PulledRow> rows;
     std::size_t pulledBytes = 0;
+    // Every row answered, kept or not: rows without fields still cost a page each.
+    std::size_t answeredRows = 0;
     // Each page after the first asks for the rows from the one after the last row so far; the
     // backend says in "Content-Range" which rows it gave and, asked to count, how many there are.
     for (std::size_t first = 0;;) {
@@ -74,7 +83,7 @@ std::vector<TarvikSharedCollectionSync::PulledRow> TarvikSharedCollectionSync::p
             body.append(chunk);
             pulledBytes += chunk.size();
         };
-        const auto head = tarvik::hosted::sharedSession()->stream(read, collect, stop);
+        const auto head = session.stream(read, collect, stop);
         // A page that cannot be read leaves nothing to take over: part of the rows would read as
         // the others having gone.
         if (!tarvik::hosted::isSuccess(head.status))
@@ -91,17 +100,20 @@ std::vector<TarvikSharedCollectionSync::PulledRow> TarvikSharedCollectionSync::p
         if (first > 0 && (!range || range->first != first))
             break;
         for (const auto& object : parsed) {
+            if (answeredRows++ == maxPullRows)
+                return rows;
             const auto fields = object.find("fields");
             if (fields == object.end() || !fields->is_object())
                 continue;
-            if (rows.size() == maxPullRows)
-                return rows;
             PulledRow row{tarvik::hosted::text(object, "row_id").value_or(""), {}};
             for (const auto& [name, value] : fields->items())
                 row.fields.insert_or_assign(name, pulledCell(value));
             rows.push_back(std::move(row));
         }
-        if (!range || !range->total || range->last + 1 >= *range->total)
+        // A page that holds fewer rows than its range names, none above all, would have the pull
+        // ask for page after page of a share that claims rows it never gives.
+        if (!range || !range->total || range->last + 1 >= *range->total || parsed.empty() ||
+            range->last - range->first != parsed.size() - 1)
             break;
         first = range->last + 1;
     }
@@ -110,6 +122,12 @@ std::vector<TarvikSharedCollectionSync::PulledRow> TarvikSharedCollectionSync::p
 
 void TarvikSharedCollectionSync::upsert(const std::string& shareID, const tarvik::Uuid& rowID, const TarvikRow& fields,
                                         std::stop_token stop)
+{
+    upsert(*tarvik::hosted::sharedSession(), shareID, rowID, fields, std::move(stop));
+}
+
+void TarvikSharedCollectionSync::upsert(tarvik::http::Client& session, const std::string& shareID,
+                                        const tarvik::Uuid& rowID, const TarvikRow& fields, std::stop_token stop)
 {
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)
@@ -125,7 +143,7 @@ void TarvikSharedCollectionSync::upsert(const std::string& shareID, const tarvik
                                      {"fields", std::move(cells)},
                                      {"deleted", false},
                                      {"updated_at", shareWriteTime()}});
-    sendShareWrite(write, std::move(stop));
+    sendShareWrite(session, write, std::move(stop));
 }
 
 void TarvikSharedCollectionSync::softDelete(const std::string& shareID, const tarvik::Uuid& rowID, std::stop_token stop)
@@ -138,5 +156,5 @@ void TarvikSharedCollectionSync::softDelete(const std::string& shareID, const ta
                                                                                  {"row_id", "eq." + rowID.string()}}),
                                     {{"Content-Type", "application/json"}});
     write.body = tarvik::json::dump({{"deleted", true}, {"updated_at", shareWriteTime()}});
-    sendShareWrite(write, std::move(stop));
+    sendShareWrite(*tarvik::hosted::sharedSession(), write, std::move(stop));
 }

@@ -253,6 +253,34 @@ TEST_F(SharedCollectionRequestTest, AFailedPullLeavesItsRowsAndTheNextCollection
     EXPECT_EQ(requests().size(), 2u);
 }
 
+// A backend that claims a billion rows and names whatever range it is asked for, but gives fewer:
+// followed, every page would ask for the next one until the pull's byte bound, millions of requests.
+TEST_F(SharedCollectionRequestTest, APageWithFewerRowsThanItsRangeNamesIsTheLastOneAsked)
+{
+    useKey("publishable");
+    const struct {
+        const char* name;
+        int rowsNamed;
+        const char* body;
+        std::size_t rowsPulled;
+    } cases[] = {
+        {"an empty page", 1, "[]", 0},
+        {"one row of ten", 10, R"([{"row_id":"a","fields":{"item":"apples"}}])", 1},
+    };
+    for (const auto& attempt : cases) {
+        const std::size_t before = requests().size();
+        server.handle("/rest/v1/collection_rows", [&](const LoopbackRequest& request) {
+            const auto offsetAt = request.target.find("offset=");
+            const std::size_t first = offsetAt == std::string::npos ? 0
+                                                                    : std::stoul(request.target.substr(offsetAt + 7));
+            const std::string range = std::to_string(first) + "-" + std::to_string(first + attempt.rowsNamed - 1);
+            return LoopbackReply{.headers = {{"Content-Range", range + "/1000000000"}}, .body = attempt.body};
+        });
+        EXPECT_EQ(TarvikSharedCollectionSync::pull(shareID).size(), attempt.rowsPulled) << attempt.name;
+        EXPECT_EQ(requests().size(), before + 1) << attempt.name;
+    }
+}
+
 TEST_F(SharedCollectionRequestTest, PushesOfACollectionWaitForTheOneBeingSentAndKeepEachRowsLatestChange)
 {
     useKey("publishable");
