@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
 
 namespace tarvik::testing {
@@ -91,6 +92,7 @@ LoopbackServer::LoopbackServer(std::unique_ptr<httplib::Server> server, std::str
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(received);
+            m_requestArrived.notify_all();
             auto found = m_routes.find(request.path);
             if (found == m_routes.end()) {
                 response.status = 404;
@@ -193,6 +195,13 @@ std::shared_ptr<LoopbackServer::Stream> LoopbackServer::stream(const std::string
 std::vector<LoopbackServer::Received> LoopbackServer::requests() const
 {
     std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::vector<LoopbackServer::Received> LoopbackServer::requestsOnceThereAre(std::size_t count) const
+{
+    std::unique_lock lock(m_mutex);
+    m_requestArrived.wait_for(lock, std::chrono::minutes(1), [&] { return m_requests.size() >= count; });
     return m_requests;
 }
 

@@ -86,6 +86,8 @@ public:
     std::shared_ptr<Stream> stream(const std::string& path, Reply head = {});
 
     std::vector<Received> requests() const;
+    // What arrived, once at least `count` requests have (or a minute went by without them).
+    std::vector<Received> requestsOnceThereAre(std::size_t count) const;
 
 private:
     struct Route {
@@ -104,6 +106,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, Route> m_routes;
     std::vector<Received> m_requests;
+    mutable std::condition_variable m_requestArrived;
     std::vector<std::shared_ptr<Stream>> m_streams;
 };
 

@@ -199,8 +199,7 @@ TEST_F(GatewayOverHttp, ACancelledCallEndsPromptlyAsANetworkFailure)
     std::promise<std::optional<F>> outcome;
     tarvik::Task call(
         [&](std::stop_token stop) { outcome.set_value(failureOf([&] { gateway.ask(request("openai"), stop); })); });
-    while (server.requests().empty())
-        std::this_thread::yield();
+    ASSERT_EQ(server.requestsOnceThereAre(1).size(), 1u);
     call.cancel();
     const auto failure = outcome.get_future().get();
     ASSERT_TRUE(failure);

@@ -178,10 +178,13 @@ TEST_F(BuilderLaunchTest, DrivePlaysTheRecordedWalkOnTheRecordedAppInItsWindow)
     const std::string output = (home.path() / "drive.txt").string();
     const auto walked = tarvik::testing::onXServerOfItsOwn(
         std::move(run),
-        "\"$1\" -playapp \"$2\" -drive >\"$3\" 2>&1 &\napp=$!\n"
-        "tries=0\nuntil grep -q '^Walk ' \"$3\" && grep -q '^Walk \\(ended\\|stopped\\|failed\\)' \"$3\"; do\n"
-        "  tries=$((tries + 1)); if [ $tries -ge 600 ]; then kill \"$app\"; exit 1; fi; sleep 0.1\ndone\n"
-        "kill -TERM \"$app\"\nwait \"$app\"\n",
+        // The app's lines come through a pipe, each kept in the file as it is read, until the walk's
+        // end is among them; the pipe stays open until the app has ended, so it never writes into
+        // a closed one.
+        "mkfifo \"$3.lines\"\n\"$1\" -playapp \"$2\" -drive >\"$3.lines\" 2>&1 &\napp=$!\nexec 3<\"$3.lines\"\n"
+        "while IFS= read -r line <&3; do\n  printf '%s\\n' \"$line\" >>\"$3\"\n"
+        "  case \"$line\" in 'Walk ended'* | 'Walk stopped'* | 'Walk failed'*) break ;; esac\ndone\n"
+        "kill -TERM \"$app\"\ncat <&3 >>\"$3\"\nwait \"$app\"\n",
         {TARVIK_VIRUVIREDARO, package.string(), output}, "1280x1000x24");
     const std::string printed = tarvik::readFileIfPresent(output).value_or("");
     ASSERT_EQ(walked.exitCode, 0) << walked.output << printed;
