@@ -3,6 +3,10 @@
 #include "TarvikUI/AppRuntime/ElementView.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 
+#include <unicode/numberformatter.h>
+
+#include <cstdint>
+#include <string>
 #include <variant>
 
 namespace TarvikDocumentBudget {
@@ -21,6 +25,18 @@ std::size_t viewsWithin(const TarvikElement& element)
     return 0;
 }
 
+// A count as the person's locale writes it, grouped: "520,001" reads where "520001" must be counted.
+std::string grouped(std::size_t count)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::string text;
+    icu::number::NumberFormatter::withLocale(icu::Locale(TarvikL10n::currentLocale().c_str()))
+        .formatInt(static_cast<std::int64_t>(count), status)
+        .toString(status)
+        .toUTF8String(text);
+    return U_SUCCESS(status) ? text : std::to_string(count);
+}
+
 } // namespace
 
 std::size_t elementCount(const TarvikAppDocument& document)
@@ -33,11 +49,10 @@ std::size_t elementCount(const TarvikAppDocument& document)
 
 void check(const TarvikAppDocument& document)
 {
-    const auto count = [](std::size_t value) { return static_cast<long long>(value); };
     if (document.screens.size() > mostScreens)
-        throw Refusal(TarvikL10n::s("app.budget.screens", {count(document.screens.size()), count(mostScreens)}));
+        throw Refusal(TarvikL10n::s("app.budget.screens", {grouped(document.screens.size()), grouped(mostScreens)}));
     if (const std::size_t elements = elementCount(document); elements > mostElements)
-        throw Refusal(TarvikL10n::s("app.budget.elements", {count(elements), count(mostElements)}));
+        throw Refusal(TarvikL10n::s("app.budget.elements", {grouped(elements), grouped(mostElements)}));
 }
 
 } // namespace TarvikDocumentBudget

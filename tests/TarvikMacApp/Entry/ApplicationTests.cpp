@@ -322,18 +322,16 @@ TEST_F(ApplicationTest, PlayAppRefusesAnAppPastTheBudgetBeforeMakingAnythingOfIt
                     column + "}";
         return text + "]}";
     };
-    const auto count = [](std::size_t value) { return static_cast<long long>(value); };
+    // Started without a locale, the application writes counts as English does.
     const struct {
         const char* file;
         std::string text;
         std::string refusal;
     } cases[] = {
         {"lines.tarvikapp", dividerColumns(1, TarvikDocumentBudget::mostElements),
-         TarvikL10n::s("app.budget.elements",
-                       {count(TarvikDocumentBudget::mostElements + 1), count(TarvikDocumentBudget::mostElements)})},
+         TarvikL10n::s("app.budget.elements", {"10,001", "10,000"})},
         {"screens.tarvikapp", dividerColumns(TarvikDocumentBudget::mostScreens + 1, 1),
-         TarvikL10n::s("app.budget.screens",
-                       {count(TarvikDocumentBudget::mostScreens + 1), count(TarvikDocumentBudget::mostScreens)})},
+         TarvikL10n::s("app.budget.screens", {"201", "200"})},
     };
     for (const auto& attempt : cases) {
         home.write(attempt.file, attempt.text);

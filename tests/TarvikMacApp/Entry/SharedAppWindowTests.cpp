@@ -173,6 +173,7 @@ TEST(SharedAppLink, ASharedAppPastTheBudgetIsRefusedWithASentenceAndOpensNoWindo
     tarvik::testing::LoopbackServer backend;
     const tarvik::testing::ScopedEnvironment address{"TARVIK_BACKEND_URL", backend.url("")};
     const tarvik::testing::ScopedEnvironment key{"TARVIK_BACKEND_KEY", "publishable-test-key"};
+    const tarvik::testing::ScopedEnvironment locale{"LC_ALL", "en_US.UTF-8"};
     constexpr std::size_t dividers = TarvikDocumentBudget::mostElements;
     std::string column = R"({"divider":{}})";
     for (std::size_t i = 1; i < dividers; ++i)
@@ -188,8 +189,7 @@ TEST(SharedAppLink, ASharedAppPastTheBudgetIsRefusedWithASentenceAndOpensNoWindo
     for (int wait = 0; wait < 60 && !said && windows.count() == 0; ++wait)
         tarvik::MainQueue::shared().waitAndDrain(std::chrono::seconds(1));
     EXPECT_EQ(windows.count(), 0u);
-    EXPECT_EQ(said, TarvikL10n::s("app.budget.elements", {static_cast<long long>(dividers + 1),
-                                                          static_cast<long long>(TarvikDocumentBudget::mostElements)}));
+    EXPECT_EQ(said, TarvikL10n::s("app.budget.elements", {"10,001", "10,000"}));
 }
 
 } // namespace sharedAppWindowTests

@@ -7,6 +7,7 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include "Support/ErrorOf.hpp"
+#include "Support/ScopedEnvironment.hpp"
 #include "Support/TarvikHome.hpp"
 
 #include <gtest/gtest.h>
@@ -143,10 +144,8 @@ TEST(DocumentBudget, CountsEveryViewAnElementMakesAndTheExamplesAreFarWithin)
 TEST(DocumentBudget, AFilePastTheBudgetIsRefusedAsItIsReadWithASentence)
 {
     const tarvik::testing::TarvikHome home;
-    const auto elements = [](std::size_t count) {
-        return TarvikL10n::s("app.budget.elements", {static_cast<long long>(count),
-                                                     static_cast<long long>(TarvikDocumentBudget::mostElements)});
-    };
+    // Counts are written as the person's locale groups them.
+    const tarvik::testing::ScopedEnvironment locale{"LC_ALL", "en_US.UTF-8"};
     const struct {
         const char* name;
         std::string text;
@@ -154,11 +153,12 @@ TEST(DocumentBudget, AFilePastTheBudgetIsRefusedAsItIsReadWithASentence)
     } cases[] = {
         {"one column at the budget", dividerColumns(1, TarvikDocumentBudget::mostElements - 1), std::nullopt},
         {"one column past it", dividerColumns(1, TarvikDocumentBudget::mostElements),
-         elements(TarvikDocumentBudget::mostElements + 1)},
-        {"wrapped as a package", R"({"schema":1,"document":)" + dividerColumns(1, 20'000) + "}", elements(20'001)},
+         "This app was not opened: it has 10,001 elements, more than the 10,000 an app may have, and showing it "
+         "could use up this computer's memory."},
+        {"wrapped as a package", R"({"schema":1,"document":)" + dividerColumns(1, 20'000) + "}",
+         TarvikL10n::s("app.budget.elements", {"20,001", "10,000"})},
         {"a divider on each of many screens", dividerColumns(TarvikDocumentBudget::mostScreens + 1, 1),
-         TarvikL10n::s("app.budget.screens", {static_cast<long long>(TarvikDocumentBudget::mostScreens + 1),
-                                              static_cast<long long>(TarvikDocumentBudget::mostScreens)})},
+         TarvikL10n::s("app.budget.screens", {"201", "200"})},
     };
     for (const auto& attempt : cases) {
         SCOPED_TRACE(attempt.name);
