@@ -205,8 +205,8 @@ View TarvikElementView::Drawing::draw() const
             else if constexpr (std::is_same_v<K, TarvikElement::Spacer>)
                 return Spacer();
             else if constexpr (std::is_same_v<K, TarvikElement::Divider>)
-                // A colour fills its frame as a plain rectangle; a shape would keep a path drawn
-                // with it, a few kilobytes for each divider of a long column.
+                // A colour fills its frame as a plain rectangle; a shape would keep the path it was
+                // drawn with, a few kilobytes for each divider on screen.
                 return View(theme.inkSoft.opacity(0.14)).frame({.height = 1});
             else if constexpr (std::is_same_v<K, TarvikElement::Text>)
                 return textElement(kind);
