@@ -6,6 +6,7 @@
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikUI/AppDocument/DocumentBudget.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
 #include "TarvikViews/WindowHost.hpp"
@@ -80,6 +81,8 @@ std::string TarvikAppWindows::fetchFailure(const std::exception& error)
 {
     if (const auto* share = dynamic_cast<const TarvikShareError*>(&error))
         return share->errorDescription();
+    if (dynamic_cast<const TarvikDocumentBudget::Refusal*>(&error))
+        return error.what();
     if (dynamic_cast<const tarvik::json::DecodeError*>(&error))
         return "The shared app could not be read, so it was not opened.";
     if (dynamic_cast<const tarvik::http::Error*>(&error))

@@ -5,6 +5,7 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/AppDocument/DocumentBudget.hpp"
 #include "TarvikUI/Builder/DocumentRepair.hpp"
 
 #include <algorithm>
@@ -74,16 +75,27 @@ std::filesystem::path TarvikAppPackage::write(const TarvikAppDocument& document)
     return file;
 }
 
-TarvikAppDocument TarvikAppPackage::read(std::string_view bytes)
+namespace {
+
+TarvikAppDocument decode(std::string_view bytes)
 {
     if (const auto parsed = tarvik::json::parseOrNothing(bytes);
         parsed && parsed->is_object() && parsed->contains("schema") && parsed->contains("document")) {
         const auto& inner = (*parsed)["document"];
         if (!inner.is_object())
-            throw ReadError("The package's \"document\" is not a JSON object.");
+            throw TarvikAppPackage::ReadError("The package's \"document\" is not a JSON object.");
         return TarvikDocumentRepair::decode(tarvik::json::dump(inner));
     }
     return TarvikDocumentRepair::decode(bytes);
+}
+
+} // namespace
+
+TarvikAppDocument TarvikAppPackage::read(std::string_view bytes)
+{
+    TarvikAppDocument document = decode(bytes);
+    TarvikDocumentBudget::check(document);
+    return document;
 }
 
 TarvikAppDocument TarvikAppPackage::readFrom(const std::filesystem::path& file)

@@ -34,9 +34,11 @@ std::string fileName(const TarvikAppDocument& document);
 std::string encode(const TarvikAppDocument& document);
 // Writes the package atomically into the temporary folder and returns its address.
 std::filesystem::path write(const TarvikAppDocument& document);
-// Reads with repair; throws the first DecodeError, or ReadError.
+// Reads with repair; throws the first DecodeError, or ReadError, or TarvikDocumentBudget::Refusal
+// for a document that makes more than a window may build.
 TarvikAppDocument read(std::string_view bytes);
-// Throws FileError when the file cannot be loaded, ReadError when it is too large.
+// Throws FileError when the file cannot be loaded, ReadError when it is too large, and what `read`
+// throws.
 TarvikAppDocument readFrom(const std::filesystem::path& file);
 
 } // namespace TarvikAppPackage

@@ -205,7 +205,9 @@ View TarvikElementView::Drawing::draw() const
             else if constexpr (std::is_same_v<K, TarvikElement::Spacer>)
                 return Spacer();
             else if constexpr (std::is_same_v<K, TarvikElement::Divider>)
-                return Rectangle().fill(theme.inkSoft.opacity(0.14)).frame({.height = 1});
+                // A colour fills its frame as a plain rectangle; a shape would keep the path it was
+                // drawn with, a few kilobytes for each divider on screen.
+                return View(theme.inkSoft.opacity(0.14)).frame({.height = 1});
             else if constexpr (std::is_same_v<K, TarvikElement::Text>)
                 return textElement(kind);
             else if constexpr (std::is_same_v<K, TarvikElement::Icon>)
@@ -248,9 +250,19 @@ View TarvikElementView::Drawing::draw() const
 
 View TarvikElementView::Drawing::column(const TarvikElement::Column& column) const
 {
-    return fullWidth(VStack(VStackOptions{.alignment = HorizontalAlignment::leading,
-                                          .spacing = TarvikDrawnNumbers::length(column.spacing, 0)},
-                            children(column.children)));
+    const VStackOptions options{.alignment = HorizontalAlignment::leading,
+                                .spacing = TarvikDrawnNumbers::length(column.spacing, 0)};
+    if (column.children.size() < lazyColumnFrom)
+        return fullWidth(VStack(options, children(column.children)));
+    // Each child is made when it comes near the screen, from the column element itself (its children
+    // are shared, never copied), and known by its place as in a short column.
+    return fullWidth(
+        LazyVStack(options, {ForEachIndexed(
+                                column.children.size(), [](std::size_t index) { return std::to_string(index); },
+                                [shown = view](std::size_t index) {
+                                    return View(TarvikElementView{(*shown.element.children())[index], shown.store,
+                                                                  shown.record, shown.path});
+                                })}));
 }
 
 View TarvikElementView::Drawing::row(const TarvikElement::Row& row) const

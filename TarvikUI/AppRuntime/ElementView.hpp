@@ -4,6 +4,7 @@
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikViews/View.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +40,11 @@ struct TarvikElementView {
     std::shared_ptr<TarvikAppStore> store;
     std::optional<TarvikAppStore::Record> record;
     tarvik::views::Binding<std::vector<std::string>> path;
+
+    // A column of this many children or more is laid out lazily: only the children near the visible
+    // part of the screen are made into views, so a long column costs what is shown. Shorter columns,
+    // about a screen of the smallest elements, stay plain stacks.
+    static constexpr std::size_t lazyColumnFrom = 32;
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 

@@ -8,6 +8,7 @@
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikUI/AppDocument/DocumentBudget.hpp"
 #include "TarvikUI/Builder/DocumentRepair.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
@@ -261,7 +262,9 @@ TarvikAppDocument TarvikShareClient::fetch(tarvik::http::Client& session, const 
     if (!found->is_object() && !found->is_array())
         throw tarvik::json::DecodeError(tarvik::json::DecodeError::Kind::typeMismatch, tarvik::json::Path(), "object",
                                         "The shared app's document is not a JSON object.");
-    return TarvikDocumentRepair::decode(tarvik::json::dump(*found));
+    TarvikAppDocument document = TarvikDocumentRepair::decode(tarvik::json::dump(*found));
+    TarvikDocumentBudget::check(document);
+    return document;
 }
 
 TarvikShareClient::Availability TarvikShareClient::availability(const std::string& code, std::stop_token stop)

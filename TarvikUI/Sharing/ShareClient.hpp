@@ -83,7 +83,8 @@ struct TarvikShareClient {
     // people the app was shared with stay unpublished.
     static TarvikAppDocument webCopy(const TarvikAppDocument& document);
     // The document stored under the code. Throws TarvikShareError, tarvik::http::Error, and
-    // tarvik::json::DecodeError for an answer or a stored document that cannot be read.
+    // tarvik::json::DecodeError for an answer or a stored document that cannot be read, and
+    // TarvikDocumentBudget::Refusal for a document that makes more than a window may build.
     static TarvikAppDocument fetch(const std::string& code, std::stop_token stop = {});
     // The same through the connection given rather than the hosted backend's shared one.
     static TarvikAppDocument fetch(tarvik::http::Client& session, const std::string& code, std::stop_token stop = {});

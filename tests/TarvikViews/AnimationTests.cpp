@@ -1,3 +1,5 @@
+#include "TarvikViews/Internal/Graph/Node.hpp"
+#include "TarvikViews/Internal/Graph/Primitives.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
@@ -89,6 +91,34 @@ TEST(Animation, ChangesMadeWithAnimationMoveAgainstTheFrameClock)
     x = 20.0; // without an animation the change is immediate
     host.frame();
     EXPECT_EQ(redAt(host.render()), 20);
+}
+
+// Every node that moved under an animation (a whole screen rising into place) would otherwise keep
+// what it animated with for its life.
+TEST(Animation, AMoveThatArrivedLeavesNothingOnItsNodesAndTheNextMoveStillAnimates)
+{
+    Tracked<double> x{0.0};
+    TestHost host(Mover{&x}, {200, 20});
+    host.render();
+    // The nodes that keep where their frame moves from and to.
+    const auto nodesMoving = [&] {
+        int count = 0;
+        tarvik::views::detail::forEachNode(*host.find(kind("ZStack")).node(), [&](tarvik::views::detail::Node& node) {
+            count += int(node.channels.count("x"));
+        });
+        return count;
+    };
+    for (const double target : {100.0, 0.0}) {
+        SCOPED_TRACE(target);
+        withAnimation(Animation::linear(1), [&] { x = target; });
+        host.frame();
+        host.advance(0.5);
+        EXPECT_NEAR(redAt(host.render()), 50, 1);
+        EXPECT_GT(nodesMoving(), 0);
+        host.advance(0.6);
+        EXPECT_EQ(redAt(host.render()), target);
+        EXPECT_EQ(nodesMoving(), 0);
+    }
 }
 
 TEST(Animation, AnimationModifierAnimatesWhenItsValueChanges)

@@ -1089,6 +1089,7 @@ NodeDrawing& freshDrawing(Node& node, double scale)
     if (!node.drawing)
         node.drawing = std::make_shared<NodeDrawing>();
     NodeDrawing& drawing = *node.drawing;
+    node.dropArrivedFrame();
     auto drawn = drawnNodes(node);
     if (node.needsRedraw || !drawing.list || drawing.scale != scale || isAnimating(node) ||
         drawn != drawing.drawnNodes) {

@@ -3,6 +3,7 @@
 #include "TarvikViews/Internal/Graph/PresentationFrames.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cassert>
 #include <string_view>
@@ -675,6 +676,29 @@ double Node::animated(const std::string& name, double target, std::optional<doub
         return channel.to;
     }
     return channel.value(now);
+}
+
+void Node::dropArrivedFrame()
+{
+    static const std::array<std::string, 4> frameChannels{"x", "y", "w", "h"};
+    if (!channels.count("x"))
+        return;
+    const double now = graph.now();
+    bool wasMoving = false;
+    for (const std::string& name : frameChannels) {
+        const auto found = channels.find(name);
+        if (found == channels.end() || !found->second.active)
+            continue;
+        if (!found->second.animation.isFinished(now - found->second.start, found->second.velocity))
+            return;
+        wasMoving = true;
+    }
+    for (const std::string& name : frameChannels)
+        channels.erase(name);
+    // An emptied table keeps its buckets; a fresh one holds none.
+    if (channels.empty())
+        std::unordered_map<std::string, AnimatedChannel>().swap(channels);
+    needsRedraw = needsRedraw || wasMoving;
 }
 
 // ---- tasks ----

@@ -222,6 +222,11 @@ public:
     // The presented value of `name` moving to `target`; a change made under an animation moves
     // there over time. `previous` seeds a channel that does not exist yet.
     double animated(const std::string& name, double target, std::optional<double> previous = std::nullopt);
+    // Gives up the frame's channels once its move has arrived, marking the node to be drawn where it
+    // is now. Without them the node is drawn at its frame all the same, and a later move under an
+    // animation starts them afresh; kept, every node that once moved under an animation (a whole
+    // screen rising into place) would carry them for its life.
+    void dropArrivedFrame();
 
     bool isEnabled() const
     {

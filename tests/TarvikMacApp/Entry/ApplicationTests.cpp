@@ -8,6 +8,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikUI/AppDocument/DocumentBudget.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 
@@ -304,6 +305,41 @@ TEST_F(ApplicationTest, PlayAppPrintsADocumentAndWritesItBackWithItsIcons)
     const auto unknown = Process::run(options({"-playapp", "example:chess"}));
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_EQ(std::count(unknown.output.begin(), unknown.output.end(), '\n'), 1) << unknown.output;
+}
+
+// Files written as an attacker writes them, past what a window may build: the sentence is all that
+// is printed, before the app's description, its package and icons, and any window.
+TEST_F(ApplicationTest, PlayAppRefusesAnAppPastTheBudgetBeforeMakingAnythingOfIt)
+{
+    const auto dividerColumns = [](std::size_t screens, std::size_t dividers) {
+        std::string column = R"({"column":{"spacing":0,"_1":[{"divider":{}})";
+        for (std::size_t i = 1; i < dividers; ++i)
+            column += R"(,{"divider":{}})";
+        column += "]}}";
+        std::string text = R"({"name":"Lines","screens":[)";
+        for (std::size_t i = 0; i < screens; ++i)
+            text += std::string(i ? "," : "") + R"({"id":"s)" + std::to_string(i) + R"(","title":"S","root":)" +
+                    column + "}";
+        return text + "]}";
+    };
+    // Started without a locale, the application writes counts as English does.
+    const struct {
+        const char* file;
+        std::string text;
+        std::string refusal;
+    } cases[] = {
+        {"lines.tarvikapp", dividerColumns(1, TarvikDocumentBudget::mostElements),
+         TarvikL10n::s("app.budget.elements", {"10,001", "10,000"})},
+        {"screens.tarvikapp", dividerColumns(TarvikDocumentBudget::mostScreens + 1, 1),
+         TarvikL10n::s("app.budget.screens", {"201", "200"})},
+    };
+    for (const auto& attempt : cases) {
+        home.write(attempt.file, attempt.text);
+        const auto file = (home / attempt.file).string();
+        const auto refused = Process::run(options({"-playapp", file}));
+        EXPECT_EQ(refused.exitCode, 1) << attempt.file;
+        EXPECT_EQ(refused.output, "Cannot play " + file + ": " + attempt.refusal + "\n");
+    }
 }
 
 TEST_F(ApplicationTest, AModeThisBuildLacksSaysSoAndEndsWithStatusTwo)

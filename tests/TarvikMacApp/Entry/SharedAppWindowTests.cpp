@@ -1,13 +1,19 @@
 #include "HostedSupport/HostedClientFixture.hpp"
+#include "Support/LoopbackServer.hpp"
+#include "Support/ScopedEnvironment.hpp"
+#include "Support/TarvikHome.hpp"
 #include "Support/XServer.hpp"
 #include "TarvikMacApp/AppWindows/AppWindowSheets.hpp"
+#include "TarvikMacApp/AppWindows/AppWindows.hpp"
 #include "TarvikMacApp/Entry/PlayAppLaunch.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
+#include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikUI/AppDocument/DocumentBudget.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
@@ -19,7 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 
 // Kept in a namespace of their own, since test files are compiled together.
 namespace sharedAppWindowTests {
@@ -151,6 +161,35 @@ TEST_F(SharedAppWindowTest, RunOnDeviceShowsACodeThatReadsBackToALinkOfTheSameAp
     ASSERT_TRUE(code) << "read from the window: \"" << read << "\"";
     EXPECT_TRUE(read.starts_with(site)) << read;
     EXPECT_EQ(TarvikShareClient::fetch(*code), document);
+}
+
+// A shared app handed to the running application as a link, its document one column of
+// dividers past what a window may build: the fetch is refused with the sentence the person is
+// shown where the link was, and no window is opened for it.
+TEST(SharedAppLink, ASharedAppPastTheBudgetIsRefusedWithASentenceAndOpensNoWindow)
+{
+    const tarvik::testing::TarvikHome home;
+    TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>());
+    tarvik::testing::LoopbackServer backend;
+    const tarvik::testing::ScopedEnvironment address{"TARVIK_BACKEND_URL", backend.url("")};
+    const tarvik::testing::ScopedEnvironment key{"TARVIK_BACKEND_KEY", "publishable-test-key"};
+    const tarvik::testing::ScopedEnvironment locale{"LC_ALL", "en_US.UTF-8"};
+    constexpr std::size_t dividers = TarvikDocumentBudget::mostElements;
+    std::string column = R"({"divider":{}})";
+    for (std::size_t i = 1; i < dividers; ++i)
+        column += R"(,{"divider":{}})";
+    backend.reply("/rest/v1/shared_apps",
+                  {.body = R"([{"document":{"name":"Lines","screens":[{"id":"s","title":"S","root":{"column":)"
+                           R"({"spacing":0,"_1":[)" +
+                           column + "]}}}]}}]"});
+
+    TarvikAppWindows windows;
+    std::optional<std::string> said;
+    windows.openShared("LINES123", [&said](const std::string& failure) { said = failure; });
+    for (int wait = 0; wait < 60 && !said && windows.count() == 0; ++wait)
+        tarvik::MainQueue::shared().waitAndDrain(std::chrono::seconds(1));
+    EXPECT_EQ(windows.count(), 0u);
+    EXPECT_EQ(said, TarvikL10n::s("app.budget.elements", {"10,001", "10,000"}));
 }
 
 } // namespace sharedAppWindowTests

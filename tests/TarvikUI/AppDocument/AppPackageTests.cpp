@@ -3,13 +3,18 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikUI/AppDocument/DocumentBudget.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include "Support/ErrorOf.hpp"
+#include "Support/ScopedEnvironment.hpp"
 #include "Support/TarvikHome.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -87,3 +92,87 @@ TEST(TarvikAppPackage, RefusesFilesItCannotOrShouldNotRead)
 }
 
 } // namespace
+
+namespace documentBudgetTests {
+
+using E = TarvikElement;
+using S = TarvikSource;
+
+// A document as an attacker writes it by hand: `screens` screens, each one column of `dividers`
+// dividers.
+std::string dividerColumns(std::size_t screens, std::size_t dividers)
+{
+    std::string column = R"({"column":{"spacing":0,"_1":[)";
+    for (std::size_t i = 0; i < dividers; ++i)
+        column += i ? R"(,{"divider":{}})" : R"({"divider":{}})";
+    column += "]}}";
+    std::string text = R"({"name":"Lines","screens":[)";
+    for (std::size_t i = 0; i < screens; ++i)
+        text += std::string(i ? "," : "") + R"({"id":"s)" + std::to_string(i) + R"(","title":"S","root":)" + column +
+                "}";
+    return text + "]}";
+}
+
+TarvikAppDocument oneScreen(TarvikElement root)
+{
+    return TarvikAppDocument{.name = "One", .screens = {TarvikScreenDoc("home", "Home", std::move(root))}};
+}
+
+TEST(DocumentBudget, CountsEveryViewAnElementMakesAndTheExamplesAreFarWithin)
+{
+    const struct {
+        const char* name;
+        TarvikAppDocument document;
+        std::size_t elements;
+    } cases[] = {
+        {"nested containers",
+         oneScreen(E::Column{0, {E::Divider{}, E::Row{0, {E::Spacer{}, E::Card{{E::Divider{}}}}}}}), 6},
+        {"chips and picker options",
+         oneScreen(E::Column{0, {E::Chips{{"a", "b", "c"}, "c"}, E::Picker{{{"x"}, {"y"}}, "p"}}}), 8},
+        {"steps as drawn, at most 100", oneScreen(E::Steps{1'000'000, S::literal("1")}), 101},
+        {"a list's row once", oneScreen(E::List{"rows", E::Card{{E::Divider{}, E::Divider{}}}, "none"}), 4},
+    };
+    for (const auto& attempt : cases)
+        EXPECT_EQ(TarvikDocumentBudget::elementCount(attempt.document), attempt.elements) << attempt.name;
+    for (const auto& example : {TarvikAppExample::groomingSalon(), TarvikAppExample::habitTracker()}) {
+        EXPECT_LT(TarvikDocumentBudget::elementCount(example) * 50, TarvikDocumentBudget::mostElements) << example.name;
+        EXPECT_NO_THROW(TarvikDocumentBudget::check(example));
+    }
+}
+
+// The file is refused by its reader: no document comes back for a window to lay out.
+TEST(DocumentBudget, AFilePastTheBudgetIsRefusedAsItIsReadWithASentence)
+{
+    const tarvik::testing::TarvikHome home;
+    // Counts are written as the person's locale groups them.
+    const tarvik::testing::ScopedEnvironment locale{"LC_ALL", "en_US.UTF-8"};
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"one column at the budget", dividerColumns(1, TarvikDocumentBudget::mostElements - 1), std::nullopt},
+        {"one column past it", dividerColumns(1, TarvikDocumentBudget::mostElements),
+         "This app was not opened: it has 10,001 elements, more than the 10,000 an app may have, and showing it "
+         "could use up this computer's memory."},
+        {"wrapped as a package", R"({"schema":1,"document":)" + dividerColumns(1, 20'000) + "}",
+         TarvikL10n::s("app.budget.elements", {"20,001", "10,000"})},
+        {"a divider on each of many screens", dividerColumns(TarvikDocumentBudget::mostScreens + 1, 1),
+         TarvikL10n::s("app.budget.screens", {"201", "200"})},
+    };
+    for (const auto& attempt : cases) {
+        SCOPED_TRACE(attempt.name);
+        const auto file = home.path() / "shared.tarvikapp";
+        std::ofstream(file) << attempt.text;
+        if (!attempt.refusal) {
+            EXPECT_NO_THROW(TarvikAppPackage::readFrom(file));
+            continue;
+        }
+        const auto refused = tarvik::testing::errorOf<TarvikDocumentBudget::Refusal>(
+            [&] { TarvikAppPackage::readFrom(file); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->what(), *attempt.refusal);
+    }
+}
+
+} // namespace documentBudgetTests

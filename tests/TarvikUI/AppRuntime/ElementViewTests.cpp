@@ -289,4 +289,32 @@ TEST_F(ElementViewTest, AProgressBarIsReadByTheDesktopsScreenReadersAloneAndBesi
     }
 }
 
+// A long column within the budget costs what the screen shows: its children are made into views as
+// they come near the screen, and given up as they leave it.
+TEST_F(ElementViewTest, ALongColumnMakesOnlyTheChildrenNearTheScreen)
+{
+    constexpr std::size_t rows = 5000;
+    std::vector<TarvikElement> children;
+    for (std::size_t index = 0; index < rows; ++index)
+        children.push_back(literalText("Row " + std::to_string(index)));
+    TarvikAppDocument document;
+    document.screens = {TarvikScreenDoc("long", "Long", column(0, std::move(children)))};
+    const auto hostShown = show(document, "long");
+    TestHost& host = *hostShown;
+    // A phone screen shows about 40 rows; a screen's height above and below it is made ahead.
+    constexpr std::size_t nearTheScreen = 150;
+    const auto made = [&] { return host.findAll(textContaining("Row ")).size(); };
+    EXPECT_TRUE(host.contains(text("Row 0")));
+    EXPECT_FALSE(host.contains(text("Row " + std::to_string(rows - 1))));
+    EXPECT_LT(made(), nearTheScreen);
+
+    for (int page = 0; page < 400 && !host.contains(text("Row " + std::to_string(rows - 1))); ++page) {
+        host.find(kind("ScrollView")).scroll(0, 2000);
+        host.frame();
+    }
+    EXPECT_TRUE(host.contains(text("Row " + std::to_string(rows - 1)))) << "the end is reached by scrolling";
+    EXPECT_FALSE(host.contains(text("Row 0")));
+    EXPECT_LT(made(), nearTheScreen);
+}
+
 } // namespace elementViewTests

@@ -8,6 +8,7 @@
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikUI/AppDocument/DocumentBudget.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
@@ -157,6 +158,18 @@ TEST_F(ShareClientFakeTest, EveryAnswerOfTheBackendMapsToItsOutcome)
          {.body = R"([{"short_code":"X","document":{"name":"Found"}}])"},
          Availability::taken,
          [] { EXPECT_EQ(TarvikShareClient::fetch("X").name, "Found"); }},
+        {"a document that makes more than a window may build",
+         {.body = R"([{"short_code":"X","document":{"name":"Lines","screens":[{"id":"s","title":"S","root":)"
+                  R"({"column":{"spacing":0,"_1":[)" +
+                  [] {
+                      std::string dividers = R"({"divider":{}})";
+                      for (std::size_t i = 0; i < TarvikDocumentBudget::mostElements; ++i)
+                          dividers += R"(,{"divider":{}})";
+                      return dividers;
+                  }() +
+                  "]}}}]}}]"},
+         Availability::unknown,
+         [] { EXPECT_TRUE(errorOf<TarvikDocumentBudget::Refusal>([] { TarvikShareClient::fetch("X"); })); }},
         {"a row without document",
          {.body = R"([{"short_code":"X"}])"},
          Availability::taken,
