@@ -322,16 +322,19 @@ void Backend::build(const ServerRequest& request, const AccessClaims& user, cons
     const std::string balance = std::to_string(reservation->balance);
 
     if (m_replays) {
+        // The client says an answer was recorded wherever it shows it, or every build offline
+        // would pass for a model's own work.
+        const http::Header recorded{std::string(recordedHeader), "1"};
         const WireShape shape = envelope.shape;
         const std::string instructions = instructionsText(shape, envelope.body);
         const std::size_t answered = answersSoFar(shape, envelope.body);
         if (!envelope.stream)
             return responder->respond({200,
-                                       {{"content-type", "application/json"}, {"X-Tarvik-Credits", balance}},
+                                       {{"content-type", "application/json"}, {"X-Tarvik-Credits", balance}, recorded},
                                        m_replays->wholeAnswerFor(shape, instructions, answered)});
         const auto& recording = m_replays->streamFor(shape, asked, instructions, answered);
         return m_relay.replay(recording.events, m_options.replayPace, responder,
-                              {{"content-type", "text/event-stream"}, {"X-Tarvik-Credits", balance}});
+                              {{"content-type", "text/event-stream"}, {"X-Tarvik-Credits", balance}, recorded});
     }
 
     // Only an answer the provider accepted costs credits; anything else gives them back before

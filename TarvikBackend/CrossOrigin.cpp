@@ -10,9 +10,10 @@ bool fromOwnOrigin(const ServerRequest& request, const std::string& ownOrigin)
 
 std::vector<http::Header> allowing(const std::string& origin)
 {
-    // The count of rows and the balance are read from headers, which a page sees only when named.
+    // The count of rows, the balance and the mark of a recorded answer are read from headers, which
+    // a page sees only when named.
     return {{"Access-Control-Allow-Origin", origin},
-            {"Access-Control-Expose-Headers", "Content-Range, X-Tarvik-Credits"},
+            {"Access-Control-Expose-Headers", "Content-Range, X-Tarvik-Credits, X-Tarvik-Recorded"},
             {"Vary", "Origin"}};
 }
 

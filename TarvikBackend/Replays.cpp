@@ -47,6 +47,19 @@ bool containsWord(const std::string& text, const std::string& word)
     return false;
 }
 
+// A keyword "envelope+habit" asks for each of its words.
+bool containsEveryWord(const std::string& text, const std::string& keyword)
+{
+    std::size_t start = 0;
+    for (auto plus = keyword.find('+'); start <= keyword.size(); plus = keyword.find('+', start)) {
+        const auto end = plus == std::string::npos ? keyword.size() : plus;
+        if (!containsWord(text, keyword.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 constexpr std::string_view routedPrefix = "dispatcher-";
 
 } // namespace
@@ -87,9 +100,18 @@ Replays Replays::load(const std::filesystem::path& folder, const std::vector<std
                     shelf.keyed.push_back(
                         {text::lowercased(entry.path().stem().string()), eventsOf(*readFileIfPresent(entry.path()))});
         }
+        // Name order, but a keyword of several words is the closer fit than its first word alone,
+        // so it comes right before it.
+        const auto firstWord = [](const Recording& recording) {
+            return std::string_view(recording.name).substr(0, recording.name.find('+'));
+        };
+        const auto words = [](const Recording& recording) { return std::ranges::count(recording.name, '+'); };
         for (auto* recordings : {&shelf.keyed, &shelf.routed})
-            std::sort(recordings->begin(), recordings->end(),
-                      [](const Recording& a, const Recording& b) { return a.name < b.name; });
+            std::sort(recordings->begin(), recordings->end(), [&](const Recording& a, const Recording& b) {
+                if (firstWord(a) != firstWord(b))
+                    return firstWord(a) < firstWord(b);
+                return words(a) != words(b) ? words(a) > words(b) : a.name < b.name;
+            });
         std::error_code absent;
         for (const auto& entry : std::filesystem::directory_iterator(shelfFolder / "briefed", absent)) {
             Briefed briefed;
@@ -142,7 +164,7 @@ const Replays::Recording& Replays::streamFor(WireShape shape, const std::string&
         return briefed->streams[std::min(answersSoFar, briefed->streams.size() - 1)];
     const std::string text = text::lowercased(lastUserText);
     for (const Recording& recording : shelf.keyed) {
-        if (containsWord(text, recording.name))
+        if (containsEveryWord(text, recording.name))
             return recording;
     }
     return shelf.fallback;

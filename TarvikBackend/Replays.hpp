@@ -11,11 +11,16 @@
 
 namespace tarvik::backend {
 
+// The header that marks a build answered from a recording.
+inline constexpr std::string_view recordedHeader = "X-Tarvik-Recorded";
+
 // Recorded provider answers, used in place of providers that cannot be reached. The folder holds
 // one sub-folder per wire shape ("anthropic", "chat-completions", "responses", "gemini"); in each,
 // "<keyword>.sse" is a recorded event stream (events separated by blank lines) and "default.json"
 // the whole answer given when the request does not stream. A build gets the recording whose
-// keyword is a word of the person's last message (the first in name order), else "default.sse".
+// keyword is a word of the person's last message (the first in name order), else "default.sse"; a
+// keyword of several words joined by "+" ("envelope+habit") needs each of them, and is tried
+// right before its first word alone.
 // The application's dispatcher, which only picks who answers, gets "dispatcher.sse" where a shape
 // has one, so that a routed reply does not first wait through a whole recorded answer; where the
 // message it is asked about holds the keyword of a "dispatcher-<keyword>.sse" as a word, that

@@ -24,6 +24,19 @@ std::filesystem::path briefFile(std::string_view packageBytes)
     return TarvikPackageBriefs::folder() / (tarvik::sha256Hex(packageBytes) + ".brief");
 }
 
+std::filesystem::path recordedFile(std::string_view packageBytes)
+{
+    return TarvikPackageBriefs::folder() / (tarvik::sha256Hex(packageBytes) + ".recorded");
+}
+
+void createFolder()
+{
+    std::error_code failure;
+    tarvik::folders::createPrivately(TarvikPackageBriefs::folder(), failure);
+    if (failure)
+        throw tarvik::FileError("create", TarvikPackageBriefs::folder(), failure);
+}
+
 std::optional<std::string> bytesOf(const std::filesystem::path& package)
 {
     try {
@@ -42,10 +55,7 @@ std::filesystem::path TarvikPackageBriefs::folder()
 
 void TarvikPackageBriefs::keep(std::string_view packageBytes, std::string_view brief)
 {
-    std::error_code failure;
-    tarvik::folders::createPrivately(folder(), failure);
-    if (failure)
-        throw tarvik::FileError("create", folder(), failure);
+    createFolder();
     tarvik::writeAtomically(briefFile(packageBytes), tarvik::text::replacingInvalidUtf8(brief.substr(0, maximumBytes)));
 }
 
@@ -65,6 +75,24 @@ std::optional<std::string> TarvikPackageBriefs::forPackage(const std::filesystem
     if (const auto bytes = bytesOf(package))
         return find(*bytes);
     return std::nullopt;
+}
+
+void TarvikPackageBriefs::keepRecorded(std::string_view packageBytes)
+{
+    createFolder();
+    tarvik::writeAtomically(recordedFile(packageBytes), "");
+}
+
+bool TarvikPackageBriefs::wasRecorded(std::string_view packageBytes)
+{
+    std::error_code failure;
+    return std::filesystem::is_regular_file(recordedFile(packageBytes), failure);
+}
+
+bool TarvikPackageBriefs::packageWasRecorded(const std::filesystem::path& package)
+{
+    const auto bytes = bytesOf(package);
+    return bytes && wasRecorded(*bytes);
 }
 
 // Qt's file watcher on the package and on its folder (a rename over the package replaces the file
@@ -124,7 +152,8 @@ void TarvikPackageWatch::check()
                        if (digest == seen)
                            return {};
                        try {
-                           Change change{TarvikAppPackage::read(*bytes), TarvikPackageBriefs::find(*bytes)};
+                           Change change{TarvikAppPackage::read(*bytes), TarvikPackageBriefs::find(*bytes),
+                                         TarvikPackageBriefs::wasRecorded(*bytes)};
                            return [this, digest = std::move(digest), change = std::move(change)]() mutable {
                                m_seenDigest = digest;
                                m_onChange(std::move(change));

@@ -25,6 +25,12 @@ void keep(std::string_view packageBytes, std::string_view brief);
 std::optional<std::string> find(std::string_view packageBytes);
 // The brief kept for what the package file holds now; none when it cannot be read.
 std::optional<std::string> forPackage(const std::filesystem::path& package);
+// Marks these bytes as a build answered from the backend's recordings. Throws FileError when the
+// mark cannot be written.
+void keepRecorded(std::string_view packageBytes);
+// Whether these bytes, or what the package file holds now, were built from recordings.
+bool wasRecorded(std::string_view packageBytes);
+bool packageWasRecorded(const std::filesystem::path& package);
 
 } // namespace TarvikPackageBriefs
 
@@ -37,6 +43,7 @@ public:
     struct Change {
         TarvikAppDocument document;
         std::optional<std::string> brief;
+        bool recorded = false;
     };
 
     // The bytes the file holds now count as seen.

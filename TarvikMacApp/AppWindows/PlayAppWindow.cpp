@@ -229,6 +229,12 @@ View TarvikPlayAppPreview::body(ViewContext& context) const
                                                                          [window] { window->openRunOnDeviceSheet(); },
                                                                          [window] { window->openWebPublishSheet(); }})
                                                .frame({.height = actionsHeight, .maxWidth = 480})};
+    if (recorded && recorded->get())
+        column.insert(column.begin() + 1, Text(TarvikL10n::s("preview.recorded"))
+                                              .font(Font::system(12))
+                                              .foregroundStyle(Color::gray)
+                                              .multilineTextAlignment(TextAlignment::center)
+                                              .id("preview.recorded"));
     if (!history)
         return VStack({.spacing = actionsGap}, std::move(column)).padding(margin).sheet(showsCode, codeSheet);
 
@@ -309,18 +315,21 @@ int playInWindow(std::shared_ptr<TarvikAppStore> store, TarvikPreviewDevice devi
         std::fflush(out);
     };
     print(history->keep(store->document.peek(), package ? TarvikPackageBriefs::forPackage(*package) : std::nullopt));
+    auto recorded = std::make_shared<tarvik::views::Tracked<bool>>(package &&
+                                                                   TarvikPackageBriefs::packageWasRecorded(*package));
     std::optional<TarvikPackageWatch> watch;
     if (package)
-        watch.emplace(*package, [played, history, print](TarvikPackageWatch::Change change) {
+        watch.emplace(*package, [played, history, print, recorded](TarvikPackageWatch::Change change) {
             // The same app written again (another layout of the file) is no new version.
             if (change.document == played->document.peek())
                 return;
             played->replace(change.document, true);
+            recorded->set(change.recorded);
             print(history->keep(std::move(change.document), change.brief));
         });
     WindowHost window(
         TarvikAppWindowSheets::window(
-            View(TarvikPlayAppPreview{std::move(store), device, std::move(drive), actions, history}), played),
+            View(TarvikPlayAppPreview{std::move(store), device, std::move(drive), actions, history, recorded}), played),
         {.title = title,
          .defaultSize = TarvikPlayAppPreview::windowSize(device),
          .minimumSize = {240, 320},

@@ -68,6 +68,9 @@ struct TarvikPlayAppPreview {
     // The versions the window has played, when it keeps them: from two on, a strip under the
     // output actions opens them, and running one plays its document.
     std::shared_ptr<TarvikVersionHistory> history = nullptr;
+    // Whether the app playing was built from the backend's recordings rather than by a model, which
+    // a line under the frame says; nothing is said without one.
+    std::shared_ptr<tarvik::views::Tracked<bool>> recorded = nullptr;
 
     // The room around the frame inside the window, in points.
     static constexpr double margin = 24;

@@ -267,6 +267,8 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
     printNow(out, resultLines(*result, previous));
     const TarvikTokenCount tokens = TarvikUI::TarvikAgent::lastTokens();
     printNow(out, "Tokens: " + std::to_string(tokens.input) + " in, " + std::to_string(tokens.output) + " out\n");
+    if (result->recorded)
+        printNow(out, "Recorded: the backend answered from its recordings, not a model.\n");
     if (!result->questions.empty() || !result->document)
         return 0;
 
@@ -276,6 +278,8 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
         const std::string bytes = TarvikAppPackage::encode(*result->document);
         try {
             TarvikPackageBriefs::keep(bytes, brief);
+            if (result->recorded)
+                TarvikPackageBriefs::keepRecorded(bytes);
         } catch (const std::exception& error) {
             printNow(out, std::string("The brief is not kept with the package: ") + error.what() + "\n");
         }

@@ -195,7 +195,7 @@ public:
                 try {
                     const TarvikUI::TarvikAgent agent = TarvikUI::TarvikAgent::withKeptKeys(
                         std::make_shared<tarvik::http::CurlHttpClient>());
-                    const std::string reply = agent.converse({{"user", "Walk me through this app."}},
+                    const std::string reply = agent.converse({{"user", TarvikDrivePlanner::requestFor(surface)}},
                                                              TarvikDrivePlanner::instructionFor(surface), {},
                                                              std::nullopt, stop);
                     post([drive, surface, steps, shown, out, reply] {

@@ -324,7 +324,7 @@ std::shared_ptr<ChatOwner> makeOwner(TarvikMacModel& central, ChatSubject subjec
             try {
                 const TarvikUI::TarvikAgent agent = TarvikUI::TarvikAgent::withKeptKeys(
                     std::make_shared<tarvik::http::CurlHttpClient>());
-                reply = agent.converse({{"user", "Walk me through this app."}},
+                reply = agent.converse({{"user", TarvikDrivePlanner::requestFor(surface)}},
                                        TarvikDrivePlanner::instructionFor(surface), {}, std::nullopt, stop);
             } catch (const std::exception&) {
                 if (stop.stop_requested())

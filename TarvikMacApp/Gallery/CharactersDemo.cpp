@@ -2,11 +2,13 @@
 
 #include "TarvikKit/Team/Handle.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AgentCharacters/AgentPalette.hpp"
 #include "TarvikUI/AgentCharacters/AgentPlanet.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 #include "TarvikUI/Chat/PresenceDot.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
+#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"
@@ -48,9 +50,12 @@ View lookCaption(const ViewContext& context, const TarvikAgentLook& look)
 // What the roster made of a built-in look.
 View rosterCaption(const ViewContext& context, const TarvikRosterEntry& entry)
 {
+    // Named as the permission sheet names them, mid-sentence.
     std::string capabilities;
     for (const TarvikCapability capability : entry.agent.grant.requested())
-        capabilities += (capabilities.empty() ? "" : ", ") + std::string(tarvik::rawName(capability));
+        capabilities += (capabilities.empty() ? "" : ", ") +
+                        tarvik::text::lowercased(
+                            TarvikL10n::s("permissions.capability." + std::string(tarvik::rawName(capability))));
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
                   {line(context, "@" + entry.handle(), Colors::textPrimary()), line(context, entry.summary()),
                    line(context, "safety " + std::string(tarvik::rawName(entry.agent.safety.verdict())) + ", " +

@@ -82,15 +82,17 @@ View placeholder(ViewContext& context, const std::string& caption)
 View contentArea(ViewContext& context, ChromeDemoSwitches::ContentArea area)
 {
     switch (area) {
-    case ChromeDemoSwitches::ContentArea::startPlaceholder: return placeholder(context, "start screen placeholder");
-    case ChromeDemoSwitches::ContentArea::dialogPlaceholder: return placeholder(context, "dialog placeholder");
+    case ChromeDemoSwitches::ContentArea::startPlaceholder:
+        return placeholder(context, "The start screen goes under this bar.");
+    case ChromeDemoSwitches::ContentArea::dialogPlaceholder:
+        return placeholder(context, "A conversation goes under this bar.");
     case ChromeDemoSwitches::ContentArea::appPreview:
         return ZStack({.alignment = Alignment::bottom},
                       {View(LinearGradient{{{{Color::rgb(0.85, 0.35, 0.45), 0}, {Color::rgb(0.3, 0.45, 0.95), 1}}},
                                            UnitPoint::topLeading(),
                                            UnitPoint::bottomTrailing()})
                            .ignoresSafeArea(),
-                       Text("user's app preview")
+                       Text("Your app's preview")
                            .font(Typography::caption())
                            .foregroundColor(Color::rgb(1, 1, 1, 0.8))
                            .padding(Edge::bottom, 40)});

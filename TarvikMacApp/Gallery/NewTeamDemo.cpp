@@ -26,6 +26,8 @@ struct NewTeamPage {
         // Asked for once, when the page first shows; the link is the same for every copy.
         const auto link = context.state<std::optional<std::string>>("link", std::nullopt);
         const auto registered = context.state<bool>("registered", false);
+        // That the link gives no credits matters only to whoever copied it to hand on.
+        const auto copied = context.state<bool>("copied", false);
         TarvikMacModel* model = central;
         const auto closeWindow = close;
         std::vector<View> parts{
@@ -36,8 +38,12 @@ struct NewTeamPage {
                                         model->saveRoster();
                                         closeWindow();
                                     },
-                                    [](const std::string& copied) { Pasteboard::setString(copied); }, closeWindow})};
-        if (link.get() && !registered.get())
+                                    [copied](const std::string& link) {
+                                        Pasteboard::setString(link);
+                                        copied.set(true);
+                                    },
+                                    closeWindow})};
+        if (copied.get() && link.get() && !registered.get())
             parts.push_back(Text(TarvikL10n::s("team.new.link.unregistered"))
                                 .font(TarvikTokens::Typography::caption())
                                 .foregroundColor(tarvik::themed(context, TarvikTokens::Colors::textSecondary()))

@@ -112,7 +112,8 @@ struct IntegrationsPage {
                     central->library.mutate(
                         [&](TarvikMacLibrary& library) { library.settings.githubToken = std::move(token); });
                 }),
-            .macPaired = true,
+            // Paired only while a phone is connected to this computer.
+            .macPaired = central->link.get().isConnected(),
             .onBack = close,
         });
     }

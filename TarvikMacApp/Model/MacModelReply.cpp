@@ -210,7 +210,6 @@ void TarvikMacModel::ReplyLoop::callModel(TarvikMacModel& model, Step step, cons
                  } catch (const std::exception& error) {
                      outcome = std::string(error.what());
                  }
-                 work.balanceReported = balance.has_value();
                  return [step, agent, work, outcome = std::move(outcome), balance](TarvikMacModel& model) {
                      if (balance)
                          model.wallet.note(*balance);
@@ -311,9 +310,9 @@ void TarvikMacModel::ReplyLoop::replied(TarvikMacModel& model, const Step& step,
     if (!replyIsBlank(kept) || (!work.command && !work.toolCall)) {
         model.finish(TarvikMacReply{kept, reply.input, reply.output, std::nullopt}, agent, step.chat, step.model);
         work.stored = true;
-        // An answer that brought the balance along has updated the wallet already.
-        if (!work.balanceReported)
-            model.refreshWallet();
+        // The balance came along with the answer, but what was spent this week is read from the
+        // account's ledger.
+        model.refreshWallet();
     } else {
         recordUsage(model, reply, agent, step.model);
         const bool goesOn = (work.command && model.commandsLeft >= 1) ||

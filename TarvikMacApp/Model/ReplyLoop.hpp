@@ -45,8 +45,6 @@ struct TarvikMacModel::ReplyLoop {
         std::shared_ptr<const std::vector<std::string>> team;
         // Whether the reply was stored as a turn; a blank one that starts nothing must say why.
         bool stored = false;
-        // Whether the answer brought the account's balance along, so the wallet need not be read.
-        bool balanceReported = false;
     };
 
     using Resume = TarvikMacModel::Resume;

@@ -47,6 +47,8 @@ struct TarvikAgentBuildResult {
     std::vector<TarvikAgentQuestion> questions{};
     std::vector<TarvikNarrationBeat> narration{};
     std::vector<TarvikSourceFile> files{};
+    // Answered, in any of its turns, from the backend's recordings rather than by a model.
+    bool recorded = false;
 
     // Questions wait for an answer, and so does a plan of to-dos without a document.
     bool needsUserInput() const;

@@ -6,6 +6,7 @@
 #include "TarvikUI/Builder/Prompts.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
+#include "TarvikUI/Builder/StreamReading.hpp"
 #include "TarvikUI/Sharing/Stack.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
 
@@ -129,6 +130,12 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
         return tarvik::json::Value::array({userMessage(text, revising, mode, images)});
     };
     tarvik::json::Value conversation = freshConversation(brief);
+    // Any turn answered from the backend's recordings makes the whole build a recorded one.
+    tarvik::builder::forgetRecorded();
+    const auto finished = [](TarvikAgentBuildResult result) {
+        result.recorded = tarvik::builder::answeredFromRecording();
+        return result;
+    };
     int turn = 0;
     bool fixing = false;
     std::optional<TarvikAgentBuildResult> lastFollowUp;
@@ -194,7 +201,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
                 try {
                     TarvikAgentBuildResult rescued = TarvikAgentReply::decodeResult(partial, brief, platform, thought);
                     if (rescued.document || !rescued.files.empty())
-                        return merged(std::move(rescued), keptOf(lastFollowUp, projectOnly));
+                        return finished(merged(std::move(rescued), keptOf(lastFollowUp, projectOnly)));
                 } catch (const TarvikAgentError&) {}
                 failure->rethrow();
             }
@@ -214,7 +221,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
                 advance(NextTurn::documentOnly, 0);
                 continue;
             }
-            return merged(std::move(result), keptOf(lastFollowUp, projectOnly));
+            return finished(merged(std::move(result), keptOf(lastFollowUp, projectOnly)));
         }
 
         TarvikAgentBuildResult outcome = merged(std::move(result), keptOf(projectOnly, lastFollowUp));
@@ -226,7 +233,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
         const bool projectMissing = mode == TarvikMode::build && outcome.files.empty() &&
                                     (!outcome.document->sources || outcome.document->sources->empty());
         if ((failing.empty() && !projectMissing) || turn == 2)
-            return outcome;
+            return finished(std::move(outcome));
         lastFollowUp = outcome;
         conversation.push_back({{"role", "assistant"}, {"content", *reply}});
         conversation.push_back(

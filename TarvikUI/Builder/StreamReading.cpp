@@ -13,7 +13,29 @@ namespace {
 // answer has given all of itself that is kept.
 struct StopReading {};
 
+// The header the backend marks an answer from its recordings with.
+constexpr std::string_view recordedHeader = "X-Tarvik-Recorded";
+
+thread_local bool recordedSeen = false;
+
 } // namespace
+
+void forgetRecorded()
+{
+    recordedSeen = false;
+}
+
+bool answeredFromRecording()
+{
+    return recordedSeen;
+}
+
+void noteBackendAnswer(const http::Response& head)
+{
+    TarvikServerCredits::note(&head);
+    if (head.status >= 200 && head.status <= 299 && head.header(recordedHeader) == "1")
+        recordedSeen = true;
+}
 
 void appendBounded(std::string& text, std::string_view piece)
 {
@@ -67,7 +89,7 @@ void readStream(http::Client& client, const TarvikUI::TarvikAgent::Outgoing& out
     handler.onHead = [&](const http::Response& response) {
         head = response;
         if (outgoing.viaBackend)
-            TarvikServerCredits::note(&response);
+            noteBackendAnswer(response);
     };
     handler.onChunk = [&](std::string_view chunk) {
         if (succeeded())

@@ -38,6 +38,14 @@ using OnErrorAnswer = std::function<void(const http::Response& head, const std::
 void readStream(http::Client& client, const TarvikUI::TarvikAgent::Outgoing& outgoing, std::string_view provider,
                 std::string_view host, const OnErrorAnswer& onError, const OnStreamLine& onLine, std::stop_token stop);
 
+// Whether an answer the backend's build function gave on this thread, since `forgetRecorded`, came
+// from its recordings rather than from a model. A build runs its calls on one worker, so the mark
+// is that build's own.
+void forgetRecorded();
+bool answeredFromRecording();
+// Keeps the balance an answer of the build function carries, and its mark of a recording.
+void noteBackendAnswer(const http::Response& head);
+
 // The payload of a server-sent "data: " line (the space belongs to the prefix), trimmed of spaces
 // and tabs; nothing for any other line.
 std::optional<std::string_view> dataPayload(std::string_view line);

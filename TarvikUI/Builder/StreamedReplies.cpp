@@ -6,7 +6,6 @@
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/StreamReading.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Supabase/ServerCredits.hpp"
 #include "TarvikUI/Toolbox/KieClient.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 
@@ -202,7 +201,7 @@ std::string TarvikAgent::completeKieGeminiWhole(const std::string& path, const s
     handler.onHead = [&](const tarvik::http::Response& response) {
         head = response;
         if (outgoing.viaBackend)
-            TarvikServerCredits::note(&response);
+            tarvik::builder::noteBackendAnswer(response);
         if (response.status < 200 || response.status > 299)
             throw StopWhole{};
     };

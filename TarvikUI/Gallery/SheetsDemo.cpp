@@ -77,7 +77,7 @@ View SheetsDemoView::body(ViewContext& context) const
          RoundedRectangle(18)
              .fill(tarvik::themed(context, Colors::fillOnCanvas()))
              .frame({.height = 64})
-             .overlay(Text("preview placeholder")
+             .overlay(Text("The app's preview")
                           .font(Typography::caption())
                           .foregroundColor(tarvik::themed(context, Colors::textTertiary())))});
     const View chips = HStack(

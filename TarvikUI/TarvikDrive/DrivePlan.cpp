@@ -115,6 +115,14 @@ std::string instructionFor(const TarvikDriveSurface& surface)
            "will be refused.";
 }
 
+std::string requestFor(const TarvikDriveSurface& surface)
+{
+    std::string text = "Walk me through this app.";
+    if (!surface.fields.empty())
+        text += " Its fields are " + joinedNames(surface.fields) + ".";
+    return text;
+}
+
 TarvikDrivePlan read(std::string_view reply, const TarvikDriveSurface& surface)
 {
     const std::size_t first = reply.find('[');

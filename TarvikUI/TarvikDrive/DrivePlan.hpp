@@ -86,6 +86,9 @@ inline constexpr std::size_t maxTextCharacters = 200;
 
 // The system text telling the model the names it may use and the reply's shape.
 std::string instructionFor(const TarvikDriveSurface& surface);
+// The person's question for a walk. It names the fields the app has, as the instruction does, so
+// that the backend's recorded walks are told apart by what they type into.
+std::string requestFor(const TarvikDriveSurface& surface);
 // The reply's JSON array as a plan; anything unreadable is the empty plan. Each step gets a fresh id.
 TarvikDrivePlan read(std::string_view reply, const TarvikDriveSurface& surface);
 

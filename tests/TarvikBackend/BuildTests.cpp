@@ -106,6 +106,7 @@ TEST_F(BuildTest, ForwardsTheProviderBodyAndRelaysEventsAsTheyArrive)
     ASSERT_EQ(answer.status, 200);
     EXPECT_EQ(answer.header("content-type"), "text/event-stream");
     EXPECT_EQ(answer.header("X-Tarvik-Credits"), "46") << "a large model at the max effort costs 4 credits";
+    EXPECT_FALSE(answer.header(backend::recordedHeader)) << "a provider's own answer is not marked recorded";
     const std::vector<std::string> dataLines = [&] {
         std::vector<std::string> found;
         for (const auto& line : lines)
@@ -449,6 +450,7 @@ TEST_F(BuildTest, TheReplayProviderAnswersEveryShapeAndSaysItIsAReplay)
         }
         EXPECT_GE(events, 3u) << entry.model;
         EXPECT_NE(streamed.body.find("replayed answer"), std::string::npos) << entry.model;
+        EXPECT_EQ(streamed.header(backend::recordedHeader), "1") << entry.model;
 
         // Only when neither the envelope nor the body asks for events is the whole answer given.
         json::Value quiet = entry.body;
@@ -456,6 +458,7 @@ TEST_F(BuildTest, TheReplayProviderAnswersEveryShapeAndSaysItIsAReplay)
         const auto whole = build({{"model", entry.model}, {"effort", nullptr}, {"stream", false}, {"body", quiet}});
         ASSERT_EQ(whole.status, 200) << entry.model;
         EXPECT_NE(json::dump(json::parse(whole.body)).find("replayed answer"), std::string::npos) << entry.model;
+        EXPECT_EQ(whole.header(backend::recordedHeader), "1") << entry.model;
     }
     const auto planned = build({{"model", "claude-opus-5"},
                                 {"effort", "low"},

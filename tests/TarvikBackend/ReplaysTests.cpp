@@ -155,6 +155,29 @@ TEST(Replays, MoreKeyedRecordingsJoinTheShippedOnes)
         << "a shape without the test's recordings keeps the shipped ones";
 }
 
+// A builder's request asks for "the envelope" whatever it builds; the app a brief names is
+// answered by the recording that asks for that word too, in every shape, and any other brief by
+// the one recorded app.
+TEST(Replays, AKeywordOfSeveralWordsNeedsEachAndComesBeforeItsFirstWordAlone)
+{
+    const fs::path shipped = fs::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
+    const auto replays = tarvik::backend::Replays::load(shipped);
+    const std::pair<std::string, std::string> cases[] = {
+        {"Brief:\n\nmake me a habit tracker app\n\nReturn the envelope JSON only.", "envelope+habit"},
+        {"Here is the app as it stands: {\"name\": \"Habit Tracker\"} Change it so that: add streaks. Return the "
+         "whole envelope, not a patch.",
+         "envelope+habit"},
+        {"Brief:\n\na booking app for my salon\n\nReturn the envelope JSON only.", "envelope"},
+        {"Brief:\n\na broken habit tracker\n\nReturn the envelope JSON only.", "broken"},
+        {"Brief:\n\nmake me a habitual app\n\nReturn the envelope JSON only.", "envelope"},
+        {"which habit should I keep?", "default"},
+    };
+    for (const auto shape : {tarvik::backend::WireShape::anthropicMessages, tarvik::backend::WireShape::chatCompletions,
+                             tarvik::backend::WireShape::openAIResponses, tarvik::backend::WireShape::geminiContents})
+        for (const auto& [text, recording] : cases)
+            EXPECT_EQ(replays.streamFor(shape, text, "You build apps.").name, recording) << text;
+}
+
 } // namespace
 
 namespace {

@@ -199,7 +199,7 @@ TEST_F(GalleryWindow, TheEarlierPhoneScreensOpenEachInAWindowOfItsOwn)
         {"Usage", "await=Credits left: 0"},
         {"Skills", "await=Write a new skill"},
         {"Team", "await=Everyone on the team"},
-        {"Integrations", "await=Paired: these sources are read on your computer."},
+        {"Integrations", "await=Pair a computer to read these sources."},
         {"Pairing", "await=Pair with a computer"},
         {"Control centre", "await=This project"},
         {"Review prompt", "press=Count a build"},

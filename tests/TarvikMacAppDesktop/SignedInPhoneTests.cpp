@@ -152,11 +152,11 @@ TEST_F(SignedInPhone, AProjectIsBuiltMendedStoppedAndPlannedByTheBuilderAgent)
 {
     start({"-demoPhone"});
     const auto built = drive({"press=Menu", "press=New project", "click=Project name", "type=Orbit", "keys=Return",
-                              "absent=Project name", "click=Message", "type=a habit tracker", "press=Send",
+                              "absent=Project name", "click=Message", "type=a grooming salon", "press=Send",
                               "await=Thought briefly", "busy=Made Home", "busy=Made Services", "absent=Stop",
                               "await^=Thought for "});
     ASSERT_TRUE(built);
-    EXPECT_TRUE(showsInOrder(*built, {"a habit tracker", "Thought for ", "Plan", "A home tab with a hero",
+    EXPECT_TRUE(showsInOrder(*built, {"a grooming salon", "Thought for ", "Plan", "A home tab with a hero",
                                       "Laying out the screens.", "Made Home", "Made Services", "Ask the model, done",
                                       "Pampered Paws", "Install", "Share", "Preview", "Code", "Run"}));
     EXPECT_EQ(busyNames(*built), std::vector<QString>{}) << "no made item keeps the focus";
@@ -172,10 +172,10 @@ TEST_F(SignedInPhone, AProjectIsBuiltMendedStoppedAndPlannedByTheBuilderAgent)
     ASSERT_FALSE(steps.empty());
     EXPECT_NE(steps.back().indexOf("Check the document, done"), -1) << steps.back().toStdString();
 
-    const auto stopped = drive({"click=Message", "type=a habit tracker", "press=Send", "await=Stop", "press=Stop",
+    const auto stopped = drive({"click=Message", "type=a grooming salon", "press=Send", "await=Stop", "press=Stop",
                                 "await=Stopped", "absent=Stop"});
     ASSERT_TRUE(stopped);
-    EXPECT_TRUE(showsInOrder(*stopped, {"a habit tracker", "Thought for ", "Stopped"}));
+    EXPECT_TRUE(showsInOrder(*stopped, {"a grooming salon", "Thought for ", "Stopped"}));
     EXPECT_EQ(namesStarting(elementsAfter(*stopped, "Stopped"), "Ask the model"), std::vector<QString>{})
         << "a stopped build has no steps";
 

@@ -9,6 +9,7 @@
 #include "TarvikUI/AppDocument/AppPackage.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/Sharing/SharedCollectionSync.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <QImage>
@@ -382,6 +383,41 @@ TEST_F(PlayAppWindowTest, TheWindowPlaysEachNewDocumentOfItsPackageAndKeepsItAsA
     ASSERT_TRUE(lines);
     EXPECT_NE(lines->find("\nVersion 1.0 (1): Pampered Paws\nVersion 1.0 (2): add a loyalty card\n"), std::string::npos)
         << *lines;
+}
+
+} // namespace playAppWindowTests
+
+namespace playAppWindowTests {
+
+// An app the backend answered from its recordings says so under its frame, for the version that
+// was; one a model made says nothing of the kind.
+TEST(PlayAppPreviewRecorded, AnAppBuiltFromARecordingSaysSoUnderItsFrame)
+{
+    const auto store = std::make_shared<TarvikAppStore>(TarvikAppExample::habitTracker(), "tarvik.app.recorded");
+    const auto recorded = std::make_shared<Tracked<bool>>(false);
+    const View preview(
+        TarvikPlayAppPreview{store, phone, nullptr, std::make_shared<TarvikPlayAppWindowActions>(), nullptr, recorded});
+    TestHost host(preview, TarvikPlayAppPreview::windowSize(phone));
+    host.advance(0.05);
+    const std::string said = "Answered from a recording: no model made this app.";
+    EXPECT_FALSE(host.contains(text(said)));
+    recorded->set(true);
+    host.advance(0.05);
+    ASSERT_TRUE(host.contains(text(said)));
+    // Between the frame and the output actions, inside the window.
+    const Rect line = host.find(text(said)).frame();
+    EXPECT_GT(line.y, TarvikPlayAppPreview::margin + 400);
+    EXPECT_LT(line.maxY(), TarvikPlayAppPreview::windowSize(phone).height);
+    EXPECT_LT(line.maxY(), host.find(text("Preview")).frame().y);
+
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        TestHost shown(preview, TarvikPlayAppPreview::windowSize(phone),
+                       EnvironmentValues().with<ColorSchemeKey>(scheme));
+        shown.advance(0.05);
+        shown.advance(1);
+        tarvik::testing::writeRender(shown, std::string("play-app-recorded-") +
+                                                (scheme == ColorScheme::dark ? "dark" : "light"));
+    }
 }
 
 } // namespace playAppWindowTests

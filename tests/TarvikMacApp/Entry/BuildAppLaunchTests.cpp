@@ -69,7 +69,7 @@ protected:
 
 TEST_F(BuildAppLaunch, BuildsPrintsWritesThePackageAndIconsAndEndsWithoutAPreview)
 {
-    const Process::Result result = launch({"-buildapp", "a habit tracker", "-nopreview"});
+    const Process::Result result = launch({"-buildapp", "a grooming salon", "-nopreview"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string& out = result.output;
     EXPECT_TRUE(out.starts_with("Name: Pampered Paws\nThought: Replayed answer (no live model answered): a booking "
@@ -93,9 +93,41 @@ TEST_F(BuildAppLaunch, BuildsPrintsWritesThePackageAndIconsAndEndsWithoutAPrevie
     named(out, "Icon 180: ");
 }
 
+// The brief the README gives builds what it asks for from the recordings, a revision of it stays
+// that app, and each says it was answered from a recording, as the window playing it does.
+TEST_F(BuildAppLaunch, TheReadmesHabitTrackerIsBuiltFromItsRecordingAndSaysSo)
+{
+    const std::string said = "\nRecorded: the backend answered from its recordings, not a model.\n";
+    const Process::Result built = launch({"-buildapp", "make me a habit tracker app", "-nopreview"});
+    EXPECT_EQ(built.exitCode, 0) << built.output;
+    EXPECT_TRUE(built.output.starts_with("Name: Habit Tracker\nThought: Replayed answer (no live model answered): "
+                                         "a habit tracker"))
+        << built.output;
+    EXPECT_NE(built.output.find(said), std::string::npos) << built.output;
+    EXPECT_EQ(built.output.find("FAILED"), std::string::npos) << built.output;
+    const auto package = named(built.output, "Package: ");
+    EXPECT_EQ(TarvikAppPackage::readFrom(package).name, "Habit Tracker");
+    EXPECT_TRUE(TarvikPackageBriefs::packageWasRecorded(package));
+
+    // Each launch renews the session it was handed, which a second launch cannot use again.
+    user = signIn("ada@example.org");
+    const Process::Result revised = launch(
+        {"-buildapp", "count the streak of each habit", "-revise", package.string(), "-nopreview"});
+    EXPECT_EQ(revised.exitCode, 0) << revised.output;
+    EXPECT_TRUE(revised.output.starts_with("Name: Habit Tracker\n")) << revised.output;
+    EXPECT_NE(revised.output.find(said), std::string::npos) << revised.output;
+    EXPECT_TRUE(TarvikPackageBriefs::packageWasRecorded(package));
+
+    // The stand-in builder is no recording of the backend's.
+    const Process::Result mocked = launch({"-buildapp", "a habit tracker", "-mock", "-nopreview"}, false);
+    EXPECT_EQ(mocked.exitCode, 0) << mocked.output;
+    EXPECT_EQ(mocked.output.find("Recorded: "), std::string::npos) << mocked.output;
+    EXPECT_FALSE(TarvikPackageBriefs::packageWasRecorded(named(mocked.output, "Package: ")));
+}
+
 TEST_F(BuildAppLaunch, ABrokenFirstDraftShowsTheFollowUpTurnThatMendsIt)
 {
-    const Process::Result result = launch({"-buildapp", "a broken habit tracker", "-nopreview"});
+    const Process::Result result = launch({"-buildapp", "a broken grooming salon", "-nopreview"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(result.output.starts_with("Name: Pampered Paws\nTurn 2: mending 3 failed checks\n"
                                           "Name: Pampered Paws\nThought: "))

@@ -1,6 +1,9 @@
 #include "TarvikMacApp/Entry/GallerySwitches.hpp"
 #include "TarvikMacApp/Gallery/CharactersDemo.hpp"
+#include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikMacApp/Model/ModelTesting.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
+#include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,28 @@ TEST(CharactersDemo, MakesAPeerOfEachHiredAndOwnAgentAndEachTeam)
     EXPECT_EQ(peers[2].id, "team:ABC");
     EXPECT_EQ(std::get<TarvikChatPeer::Team>(peers[2].kind).members, 2);
     EXPECT_EQ(peers[2].lastAt, tarvik::Date{30});
+}
+
+// Each roster entry says what its agent may do in the words of the permission sheet, never by the
+// capabilities' names in code.
+TEST_F(MacModelTest, TheCharactersPageNamesWhatAnAgentMayDoInWords)
+{
+    const auto model = makeModel();
+    tarvik::views::TestHost host(TarvikCharactersDemo::make(*model), {390, 20000});
+    host.frame();
+    bool sawGrant = false;
+    bool sawWords = false;
+    for (auto& element : host.findAll(tarvik::views::kind("Text"))) {
+        const std::string shown = element.text().value_or("");
+        if (!shown.starts_with("may "))
+            continue;
+        sawGrant = true;
+        sawWords = sawWords || shown.find("read files") != std::string::npos;
+        for (const char* code : {"readFiles", "writeFiles", "runCommands", "inviteAgents", "browseWeb"})
+            EXPECT_EQ(shown.find(code), std::string::npos) << shown;
+    }
+    EXPECT_TRUE(sawGrant);
+    EXPECT_TRUE(sawWords);
 }
 
 TEST(GallerySwitches, MatchAWholeArgument)

@@ -318,7 +318,7 @@ TEST(ChromeDemo, TheDrawerOpensByItselfOnlyWhileTheDemoIsShown)
 TEST(ChromeDemo, TheBareScreenFollowsItsVariantAndItsBarOpensTheDrawer)
 {
     TestHost first(demo({}), {390, 844});
-    EXPECT_TRUE(first.contains(text("start screen placeholder")));
+    EXPECT_TRUE(first.contains(text("The start screen goes under this bar.")));
     EXPECT_FALSE(drawerShown(first));
     first.find(label(TarvikTopBar::leadingLabel(TarvikIconGlyph::menu()))).tap();
     settle(first, 1);
@@ -327,13 +327,13 @@ TEST(ChromeDemo, TheBareScreenFollowsItsVariantAndItsBarOpensTheDrawer)
     shot(first, "drawer");
 
     TestHost preview(demo({"-barVariant=3"}), {390, 844});
-    EXPECT_TRUE(preview.contains(text("user's app preview")));
+    EXPECT_TRUE(preview.contains(text("Your app's preview")));
     EXPECT_TRUE(preview.contains(text("iPhone 17 Pro")));
     TestHost beta(demo({"-barVariant=4"}), {390, 844});
     EXPECT_TRUE(beta.contains(text("Beta")));
-    EXPECT_FALSE(beta.contains(text("start screen placeholder")));
+    EXPECT_FALSE(beta.contains(text("The start screen goes under this bar.")));
     TestHost other(demo({"-barVariant=0"}), {390, 844});
-    EXPECT_TRUE(other.contains(text("dialog placeholder")));
+    EXPECT_TRUE(other.contains(text("A conversation goes under this bar.")));
 }
 
 // The attach sheet opens by itself and writes the mode that only the bare screen's pill shows.

@@ -107,6 +107,20 @@ TEST_F(MacModelTest, ATeamMadeOnTheNewTeamPageJoinsTheRosterClosesTheWindowAndOu
     EXPECT_EQ(restarted->team.peek()->teams.peek()[0].name, "Launch crew");
 }
 
+// Signed out, the invite link is made but not registered: the page says it gives no credits only
+// once the person copies it, never before anything was asked.
+TEST_F(MacModelTest, TheNewTeamPageSaysTheLinkGivesNoCreditsOnlyOnceItIsCopied)
+{
+    const auto model = makeModel();
+    tarvik::views::TestHost host(TarvikNewTeamDemo::make(*model, [] {}), {390, 1600});
+    host.frame();
+    const auto note = tarvik::views::text(TarvikL10n::s("team.new.link.unregistered"));
+    EXPECT_FALSE(host.contains(note));
+    host.find(tarvik::views::id("team.link")).tap();
+    host.frame();
+    EXPECT_TRUE(host.contains(note));
+}
+
 // A picked picture is read and decoded off the window's thread; the avatar then shows what was
 // decoded (the image loader never reads files on this computer), the settings keep its path, and
 // the next profile page reads the saved picture the same way.

@@ -226,7 +226,7 @@ TEST_F(GalleryChatBackendTest, ABuildRequestBuildsFromTheRecordingAndThePreviewP
     EXPECT_FALSE(host.contains(text(TarvikL10n::s("preview.waiting"))));
     // The running app fades in once it is on screen.
     host.advance(1);
-    EXPECT_TRUE(host.contains(text("Time for a fresh look?"))) << "the preview plays the recorded app";
+    EXPECT_TRUE(host.contains(text("Add a habit"))) << "the preview plays the recorded habit tracker";
 
     // The walk's plan comes from the builder's recorded walk, and the drive starts running it.
     host.find(textContaining(TarvikL10n::s("chat.walk", {forgeName()}))).tap();
@@ -243,19 +243,19 @@ TEST_F(GalleryChatBackendTest, ASecondBuildReplacesTheAppInEveryPreview)
 {
     auto model = startModel();
     TestHost host(TarvikAgentChatDemo::make(*model, TarvikAgentChatDemo::Kind::agent, "forge", [] {}), {390, 2400});
-    // Signed out, the sample builder makes the example habit tracker.
-    ASSERT_TRUE(say(host, "make me a habit tracker"));
-    host.advance(1);
-    ASSERT_TRUE(host.contains(text("Add a habit")));
-    // Signed in, the recorded build answers with the salon's booking app.
+    // Signed in, the recorded build answers with the salon's booking app, and a change that asks for
+    // a habit tracker with the recorded habit tracker.
     signInAda(*model);
     ASSERT_TRUE(say(host, "make me a booking app"));
+    host.advance(1);
+    ASSERT_TRUE(host.contains(text("Time for a fresh look?")));
+    ASSERT_TRUE(say(host, "make it a habit tracker"));
     host.advance(1);
     const auto messages = kept(*model, "forge");
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_TRUE(messages[1].preview.has_value() && messages[3].preview.has_value());
-    EXPECT_EQ(host.findAll(text("Time for a fresh look?")).size(), 2u) << "both previews play the new app";
-    EXPECT_FALSE(host.contains(text("Add a habit")));
+    EXPECT_EQ(host.findAll(text("Add a habit")).size(), 2u) << "both previews play the new app";
+    EXPECT_FALSE(host.contains(text("Time for a fresh look?")));
 }
 
 TEST_F(GalleryChatBackendTest, TheWalkMovesTheCursorOntoThePlansButton)
@@ -263,7 +263,7 @@ TEST_F(GalleryChatBackendTest, TheWalkMovesTheCursorOntoThePlansButton)
     auto model = startModel();
     signInAda(*model);
     TestHost host(TarvikAgentChatDemo::make(*model, TarvikAgentChatDemo::Kind::agent, "forge", [] {}), {390, 1600});
-    ASSERT_TRUE(say(host, "make me a habit tracker"));
+    ASSERT_TRUE(say(host, "make me a booking app"));
     host.advance(1);
     host.find(textContaining(TarvikL10n::s("chat.walk", {forgeName()}))).tap();
     // The recorded walk taps "Review booking" after naming the pet; its cursor is labelled with

@@ -148,7 +148,14 @@ TEST_F(PhoneScreensDemoTest, TheIntegrationsPageKeepsTheGitHubTokenInTheSettings
                                          R"("updated_at":"2026-01-01T00:00:00Z"}])"});
     tarvik::testing::ScopedEnvironment api{"TARVIK_GITHUB_API", github.url("")};
     TestHost page(TarvikPhoneScreensDemo::integrations(*model, [this] { ++closed; }), {390, 1000});
+    // Nothing is paired until a phone is connected to this computer.
+    EXPECT_TRUE(page.contains(text(TarvikL10n::s("integrations.mac.unpaired"))));
+    EXPECT_FALSE(page.contains(text(TarvikL10n::s("integrations.mac.paired"))));
+    model->link = TarvikLinkState::connected("Ada's phone");
+    page.advance(0.05);
     EXPECT_TRUE(page.contains(text(TarvikL10n::s("integrations.mac.paired"))));
+    model->link = TarvikLinkState::idle();
+    page.advance(0.05);
     page.find(label(TarvikL10n::s("integrations.github.token"))).type("  ghp_token ");
     page.find(text(TarvikL10n::s("integrations.connect"))).tap();
     EXPECT_EQ(model->library.peek().settings.githubToken, "ghp_token");

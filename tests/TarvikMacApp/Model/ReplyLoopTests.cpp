@@ -723,6 +723,8 @@ TEST_F(ReplyLoopTest, TheBalanceComesWithTheReply)
     script({replyLoopRecorded(std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays" / "anthropic" /
                               "default.sse")});
     TarvikServerCredits::forget();
+    // Signed in as the window is, so that the wallet is read from the account.
+    model->auth.setStage(TarvikOrbAuth::Stage::signedIn("ada@example.org"));
     model->ask("What does it cost?", "orb");
     ASSERT_TRUE(settle([&] { return openTurns().size() == 2; }));
     // Read before any other work of the main queue runs: no second request can have answered yet.
@@ -730,6 +732,8 @@ TEST_F(ReplyLoopTest, TheBalanceComesWithTheReply)
     ASSERT_TRUE(remembered) << "the header of the build answer is noted";
     EXPECT_EQ(model->wallet.balance(), remembered->credits);
     EXPECT_LT(remembered->credits, 50) << "the balance after the reply was charged";
+    // What was spent this week, which the account menu shows, is read from the ledger again.
+    EXPECT_TRUE(settle([&] { return model->wallet.spentThisWeek() > 0; }));
 }
 
 TEST_F(ReplyLoopTest, AReplyThatStartsNothingNeverLeavesTheBubbleUp)

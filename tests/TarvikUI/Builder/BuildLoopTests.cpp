@@ -134,11 +134,12 @@ protected:
 TEST_F(BuildLoop, AHabitTrackerBuildsInOneTurnAndABrokenOneIsMendedInAFollowUp)
 {
     TarvikAgent::setLastTokens({});
-    const TarvikAgentBuildResult clean = agent.build("a habit tracker", std::nullopt, {}, TarvikMode::build,
+    const TarvikAgentBuildResult clean = agent.build("a grooming salon", std::nullopt, {}, TarvikMode::build,
                                                      TarvikPlatform::ios, std::nullopt, {}, {});
     ASSERT_EQ(recording->conversations().size(), 1u);
     ASSERT_TRUE(clean.document);
     EXPECT_EQ(clean.document->name, "Pampered Paws");
+    EXPECT_TRUE(clean.recorded) << "the backend said the answer was recorded";
     ASSERT_TRUE(clean.document->sources) << "the project travels with the document";
     EXPECT_EQ(clean.document->sources->at(0).path, "Sources/App/App.swift");
     EXPECT_GT(TarvikAgent::lastTokens().output, 0);
@@ -263,7 +264,7 @@ TEST_F(BuildLoop, AStreamCutInTheMiddleIsRepeatedThenRescuedFromWhatArrived)
         waits.clear();
         recording->cutAfter = c.cutAfter;
         try {
-            const TarvikAgentBuildResult result = agent.build("a habit tracker", std::nullopt, {}, TarvikMode::build,
+            const TarvikAgentBuildResult result = agent.build("a grooming salon", std::nullopt, {}, TarvikMode::build,
                                                               TarvikPlatform::ios, std::nullopt, {}, {});
             EXPECT_TRUE(c.rescued);
             ASSERT_TRUE(result.document);

@@ -8,6 +8,7 @@
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
@@ -282,7 +283,7 @@ TEST_F(ConversationReplays, TheRecordedWalkFitsTheRecordedAppAndTheRecordedToolR
         agent.converse({{"user", "A salon.\n\nReturn the envelope JSON only."}}, "SYS", {}, std::nullopt));
     const auto surface = TarvikDriveSurface::of(tarvik::json::decode<TarvikAppDocument>(envelope.at("document")));
 
-    const std::string walk = agent.converse({{"user", "Walk me through this app."}},
+    const std::string walk = agent.converse({{"user", TarvikDrivePlanner::requestFor(surface)}},
                                             TarvikDrivePlanner::instructionFor(surface), {}, std::nullopt);
     const TarvikDrivePlan plan = TarvikDrivePlanner::read(walk, surface);
     EXPECT_TRUE(plan.refused.empty());
@@ -309,6 +310,48 @@ TEST_F(ConversationReplays, TheRecordedWalkFitsTheRecordedAppAndTheRecordedToolR
         EXPECT_TRUE(result.body.starts_with("# Welcome aboard\n")) << result.body;
         EXPECT_EQ(streamed, result.body);
         EXPECT_NE(result.thought.find("Replayed"), std::string::npos);
+    }
+}
+
+// Each app a person meets offline, recorded or built in, gets a recorded walk that touches only
+// what it has, and types into it where it has a field.
+TEST_F(ConversationReplays, EachShippedAppIsWalkedWithinWhatItHas)
+{
+    const TarvikAgent agent(std::string(), session);
+    const auto built = [&](const std::string& brief) {
+        return tarvik::json::decode<TarvikAppDocument>(
+            tarvik::json::parse(agent.converse({{"user", "Brief:\n\n" + brief + "\n\nReturn the envelope JSON only."}},
+                                               "SYS", {}, std::nullopt))
+                .at("document"));
+    };
+    const struct {
+        const char* name;
+        TarvikAppDocument document;
+        std::optional<std::string> typedInto;
+    } cases[] = {
+        {"the recorded salon", built("A salon."), "chosenPet"},
+        {"the recorded habit tracker", built("make me a habit tracker app"), "draftTitle"},
+        {"the example salon", TarvikAppExample::groomingSalon(), std::nullopt},
+        {"the example habit tracker", TarvikAppExample::habitTracker(), "draftTitle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto surface = TarvikDriveSurface::of(c.document);
+        const TarvikDrivePlan plan = TarvikDrivePlanner::read(
+            agent.converse({{"user", TarvikDrivePlanner::requestFor(surface)}},
+                           TarvikDrivePlanner::instructionFor(surface), {}, std::nullopt),
+            surface);
+        EXPECT_TRUE(plan.refused.empty()) << tarvik::text::joined(plan.refused, ", ");
+        EXPECT_GE(plan.steps.size(), 4u);
+        const auto typed = std::find_if(plan.steps.begin(), plan.steps.end(), [](const TarvikDriveStep& step) {
+            return std::holds_alternative<TarvikDriveMove::Type>(step.move.kind());
+        });
+        if (c.typedInto) {
+            ASSERT_NE(typed, plan.steps.end());
+            EXPECT_EQ(std::get<TarvikDriveMove::Type>(typed->move.kind()).into, *c.typedInto);
+        } else {
+            EXPECT_EQ(typed, plan.steps.end()) << "an app without a field is not typed into";
+        }
     }
 }
 

@@ -577,7 +577,7 @@ TEST_F(BuilderReplays, EveryShapeReplaysAWholeEnvelopeAPlanAndAWalk)
     for (const auto& route : routes) {
         SCOPED_TRACE(route.modelID);
         std::string thought;
-        const std::string reply = agent.complete(userTurn("A habit tracker.\n\nReturn the envelope JSON only."),
+        const std::string reply = agent.complete(userTurn("A salon.\n\nReturn the envelope JSON only."),
                                                  TarvikMode::build, route, "SYS", {},
                                                  [&](const std::string& text) { thought = text; });
         const Json envelope = tarvik::json::parse(reply);
@@ -595,8 +595,8 @@ TEST_F(BuilderReplays, EveryShapeReplaysAWholeEnvelopeAPlanAndAWalk)
         EXPECT_EQ(plan.at("questions").size(), 2u);
         EXPECT_FALSE(plan.contains("document"));
 
-        const Json walk = tarvik::json::parse(
-            agent.complete(userTurn("Walk me through this app."), TarvikMode::build, route, "SYS", {}, {}));
+        const Json walk = tarvik::json::parse(agent.complete(
+            userTurn("Walk me through this app. Its fields are chosenPet."), TarvikMode::build, route, "SYS", {}, {}));
         ASSERT_TRUE(walk.is_array());
         EXPECT_EQ(walk.back().at("do"), "tap");
         EXPECT_EQ(walk.back().at("what"), "Confirm booking");
