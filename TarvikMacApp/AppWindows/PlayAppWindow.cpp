@@ -171,14 +171,17 @@ View TarvikPlayAppPreview::body(ViewContext& context) const
         window->setFullScreen(false);
     };
     if (immersive.get())
-        return ZStack({.alignment = Alignment::top},
-                      {View(TarvikImmersiveHost(
-                           leaveFullScreen,
-                           [&] {
-                               return View(TarvikFullscreenDocumentPreview{app, deviceName, leaveFullScreen});
-                           })),
-                       View(TarvikPreviewHUD{deviceName, [window] { window->openRunOnDeviceSheet(); }, leaveFullScreen})
-                           .padding(Edge::top, 16)});
+        return ZStack(
+            {.alignment = Alignment::top},
+            {View(
+                 TarvikImmersiveHost(leaveFullScreen,
+                                     [&] {
+                                         return View(TarvikFullscreenDocumentPreview{app, deviceName, leaveFullScreen});
+                                     })),
+             // The preview's own line names the device for as long as it shows; the plate,
+             // which fades, carries only its buttons rather than the name a second time.
+             View(TarvikPreviewHUD{std::string(), [window] { window->openRunOnDeviceSheet(); }, leaveFullScreen})
+                 .padding(Edge::top, 16)});
 
     const auto start = TarvikViewWork::starter(work.get());
     const auto download = [app, window, note, start] {

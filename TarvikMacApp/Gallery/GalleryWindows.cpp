@@ -172,6 +172,17 @@ TarvikGalleryWindows::TarvikGalleryWindows(TarvikMacModel& model, QWindow& mainW
 
 TarvikGalleryWindows::~TarvikGalleryWindows() = default;
 
+tarvik::views::Rect TarvikGalleryWindows::placement(tarvik::views::Rect mainFrame, tarvik::views::Rect available,
+                                                    int index, tarvik::views::Size size, double titleBar)
+{
+    const double width = std::min(size.width, available.width);
+    const double height = std::min(size.height, available.height - titleBar);
+    const double x = mainFrame.maxX() + windowGap + index * (size.width + windowGap);
+    // On a screen with no room beside the main window the window keeps to the screen's right edge.
+    return {std::clamp(x, available.x, available.maxX() - width),
+            std::clamp(mainFrame.y, available.y, available.maxY() - titleBar - height), width, height};
+}
+
 void TarvikGalleryWindows::open(const std::string& argument)
 {
     const auto known = tarvik::gallerySwitch(argument);
@@ -195,10 +206,13 @@ void TarvikGalleryWindows::open(const std::string& argument)
         return;
     const std::string value = known->takesValue ? argument.substr(known->flag.size() + 1) : std::string();
     const QRect main = m_mainWindow.frameGeometry();
-    int x = main.right() + windowGap + static_cast<int>(m_windows.size()) * (390 + windowGap);
-    // On a screen with no room beside the main window the gallery window keeps to its right edge.
-    if (const QScreen* screen = m_mainWindow.screen())
-        x = std::max(screen->availableGeometry().left(), std::min(x, screen->availableGeometry().right() - 390));
+    const QRect available = m_mainWindow.screen() ? m_mainWindow.screen()->availableGeometry() : main;
+    // The main window's own title bar tells how high the desktop draws one.
+    const double titleBar = std::max(0, m_mainWindow.geometry().top() - main.top());
+    const tarvik::views::Rect placed = placement(
+        {double(main.x()), double(main.y()), double(main.width()), double(main.height())},
+        {double(available.x()), double(available.y()), double(available.width()), double(available.height())},
+        static_cast<int>(m_windows.size()), {390, 844}, titleBar);
     // Closed after the event that asks for it has been handled, never from inside it.
     auto shown = std::make_shared<QPointer<QWindow>>();
     const auto close = [shown] {
@@ -251,10 +265,10 @@ void TarvikGalleryWindows::open(const std::string& argument)
                                              : page->second(m_model, value, close)),
         tarvik::views::WindowOptions{
             .title = std::string(known->title),
-            .defaultSize = {390, 844},
-            .minimumSize = {320, 480},
+            .defaultSize = {placed.width, placed.height},
+            .minimumSize = {std::min(320.0, placed.width), std::min(480.0, placed.height)},
             .environment = TarvikDesktopAppearance::read().environment(),
-            .position = tarvik::views::Point{static_cast<double>(x), static_cast<double>(main.top())},
+            .position = tarvik::views::Point{placed.x, placed.y},
         });
     *shown = window->window();
     window->show();

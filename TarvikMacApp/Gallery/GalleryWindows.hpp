@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarvikViews/Geometry.hpp"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +27,14 @@ public:
 
     // Opens the window of a known gallery switch (the whole argument); any other does nothing.
     void open(const std::string& argument);
+
+    // Where the `index`th gallery window opens (the top-left corner of its frame, as the desktop
+    // places a new window) and its content's size, `size` asked for: in a row beside the main
+    // window's frame, top-aligned with it, and wholly inside the screen's free area with its title
+    // bar (`titleBar` high) included; a window taller or wider than that area is cut to it and its
+    // page scrolls.
+    static tarvik::views::Rect placement(tarvik::views::Rect mainFrame, tarvik::views::Rect available, int index,
+                                         tarvik::views::Size size, double titleBar);
 
 private:
     TarvikMacModel& m_model;

@@ -33,7 +33,43 @@ struct StackScreen {
     }
 };
 
+// A sheet-like screen: a title, a close button that counts its presses in its own label and a
+// done button, the body beneath them.
+struct ToolbarScreen {
+    View body(ViewContext& context) const
+    {
+        auto closes = context.state<int>("closes", 0);
+        return NavigationStack(
+            Text("body")
+                .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top})
+                .navigationTitle("Run on a device")
+                .toolbar({{ToolbarItemPlacement::cancellationAction,
+                           Button("close " + std::to_string(closes.get()), [closes] { closes.set(closes.get() + 1); })},
+                          {ToolbarItemPlacement::confirmationAction, Button("Done", [] {})}}));
+    }
+};
+
 } // namespace
+
+TEST(Navigation, AScreensToolbarSharesTheTitlesBarAndFollowsTheScreen)
+{
+    TestHost host(ToolbarScreen{}, {400, 300});
+    const Rect title = host.find(text("Run on a device")).frame();
+    const Rect close = host.find(text("close 0")).frame();
+    const Rect done = host.find(text("Done")).frame();
+    // One row: close at the leading end, the title in the middle, done at the trailing end.
+    EXPECT_NEAR(close.midY(), title.midY(), 1);
+    EXPECT_NEAR(done.midY(), title.midY(), 1);
+    EXPECT_LT(close.maxX(), title.x);
+    EXPECT_NEAR(title.midX(), 200, 1);
+    EXPECT_GT(done.x, title.maxX());
+    // The body starts right under that one bar.
+    EXPECT_LT(host.find(text("body")).frame().y, title.maxY() + 20);
+
+    host.find(text("close 0")).tap();
+    host.frame();
+    EXPECT_TRUE(host.contains(text("close 1"))) << "the bar shows the screen's toolbar as it is now";
+}
 
 TEST(Navigation, LinksPushScreensAndTheBackControlPopsThem)
 {

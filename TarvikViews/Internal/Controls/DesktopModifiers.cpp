@@ -331,27 +331,4 @@ View View::confirmationDialog(std::string title, Binding<bool> isPresented, std:
         content);
 }
 
-View View::toolbar(std::vector<ToolbarItem> items) const
-{
-    std::vector<View> leading, principal, trailing;
-    for (ToolbarItem& item : items) {
-        switch (item.placement) {
-        case ToolbarItemPlacement::navigation:
-        case ToolbarItemPlacement::cancellationAction: leading.push_back(std::move(item.content)); break;
-        case ToolbarItemPlacement::principal: principal.push_back(std::move(item.content)); break;
-        case ToolbarItemPlacement::automatic:
-        case ToolbarItemPlacement::primaryAction:
-        case ToolbarItemPlacement::confirmationAction: trailing.push_back(std::move(item.content)); break;
-        }
-    }
-    View ends = HStack({.spacing = 8}, {HStack({.spacing = 8}, std::move(leading)), Spacer(),
-                                        HStack({.spacing = 8}, std::move(trailing))});
-    View bar = ZStack({HStack({.spacing = 8}, std::move(principal)), ends})
-                   .padding(EdgeInsets{0, 12, 0, 12})
-                   .frame({.height = 38})
-                   .background(detail::barBackground())
-                   .buttonStyle(PlainButtonStyle{});
-    return VStack({.spacing = 0}, {bar, Divider(), frame({.maxWidth = infinity, .maxHeight = infinity})});
-}
-
 } // namespace tarvik::views

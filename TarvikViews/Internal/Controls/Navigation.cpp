@@ -8,7 +8,9 @@
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
+#include "TarvikViews/Toolbar.hpp"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,10 +22,32 @@ namespace {
 // What the views inside one navigation stack tell it: the title of each screen, the destination
 // for the path's entries and the screens pushed by items. Views write here as they are updated;
 // a change that the bar or the screens show asks the stack to build its body again.
+// A toolbar's items by where they stand along the bar.
+struct ToolbarItems {
+    std::vector<View> leading;
+    std::vector<View> principal;
+    std::vector<View> trailing;
+
+    // The same views, as made by one build of the screen: a screen evaluated again with the same
+    // toolbar hands over the very same views.
+    bool sameViews(const ToolbarItems& other) const
+    {
+        const auto same = [](const std::vector<View>& a, const std::vector<View>& b) {
+            return std::ranges::equal(a, b,
+                                      [](const View& x, const View& y) { return x.primitive() == y.primitive(); });
+        };
+        return same(leading, other.leading) && same(principal, other.principal) && same(trailing, other.trailing);
+    }
+};
+
 struct NavigationRegistry {
     struct Title {
         std::string owner;
         std::string text;
+    };
+    struct Toolbar {
+        std::string owner;
+        ToolbarItems items;
     };
     struct ItemScreen {
         std::string id;
@@ -33,6 +57,7 @@ struct NavigationRegistry {
     std::function<void(const std::string&)> push;
     std::function<void()> changed;
     std::map<std::string, Title> titles;                                         // by screen key
+    std::map<std::string, Toolbar> toolbars;                                     // by screen key
     std::map<std::string, std::function<View(const std::string&)>> destinations; // by the giving view's place
     std::map<std::string, ItemScreen> itemScreens;                               // by the giving view's place
 
@@ -114,6 +139,59 @@ struct NavigationTitlePrimitive final : detail::ContentWrapper {
             return;
         registry->titles.erase(found);
         registry->noteChange();
+    }
+};
+
+// Tells the stack the toolbar of the screen it lies in, which the stack shows in its bar beside
+// the title. The items are views made afresh when the screen builds its toolbar again: each new
+// set is shown, and the same set told again (the stack rebuilding its screens) changes nothing.
+struct NavigationToolbarPrimitive final : detail::ContentWrapper {
+    ToolbarItems items;
+    const char* kind() const override { return "NavigationToolbar"; }
+    void didUpdate(detail::Node& node, const detail::Primitive*) const override
+    {
+        auto registry = node.env.get<NavigationRegistryKey>();
+        if (!registry)
+            return;
+        auto& entry = registry->toolbars[node.env.get<NavigationScreenKey>()];
+        if (entry.owner == node.path() && entry.items.sameViews(items))
+            return;
+        entry = {node.path(), items};
+        registry->noteChange();
+    }
+    void willDisappear(detail::Node& node) const override
+    {
+        auto registry = node.env.get<NavigationRegistryKey>();
+        if (!registry)
+            return;
+        auto found = registry->toolbars.find(node.env.get<NavigationScreenKey>());
+        if (found == registry->toolbars.end() || found->second.owner != node.path())
+            return;
+        registry->toolbars.erase(found);
+        registry->noteChange();
+    }
+};
+
+// A toolbar: inside a navigation stack its items join the stack's bar; elsewhere they stand on a
+// bar of their own along the top.
+struct ToolbarView {
+    View content;
+    ToolbarItems items;
+    View body(ViewContext& context) const
+    {
+        if (context.env<NavigationRegistryKey>()) {
+            auto told = std::make_shared<NavigationToolbarPrimitive>();
+            told->items = items;
+            return detail::wrapContent(content, told);
+        }
+        View ends = HStack({.spacing = 8},
+                           {HStack({.spacing = 8}, items.leading), Spacer(), HStack({.spacing = 8}, items.trailing)});
+        View bar = ZStack({HStack({.spacing = 8}, items.principal), ends})
+                       .padding(EdgeInsets{0, 12, 0, 12})
+                       .frame({.height = 38})
+                       .background(detail::barBackground())
+                       .buttonStyle(PlainButtonStyle{});
+        return VStack({.spacing = 0}, {bar, Divider(), content.frame({.maxWidth = infinity, .maxHeight = infinity})});
     }
 };
 
@@ -253,10 +331,28 @@ struct NavigationStackView {
                              .font(Font::system(13, Font::Weight::semibold))
                              .lineLimit(1)
                              .accessibilityAddTraits(AccessibilityTrait::isHeader);
-        View bar = HStack({.spacing = 12}, {If(pushedCount > 0, backControl), If(!title.empty(), titleText), Spacer()})
-                       .padding(EdgeInsets{6, 10, 6, 10})
-                       .frame({.minHeight = 32})
-                       .background(detail::barBackground());
+        View bar;
+        const auto toolbar = registry->toolbars.find(topKey);
+        if (toolbar != registry->toolbars.end()) {
+            hasBar = true;
+            // One row: the way back and the leading items, the title (or the principal items) in
+            // the middle, the trailing items at the end.
+            const ToolbarItems& items = toolbar->second.items;
+            View middle = items.principal.empty() ? If(!title.empty(), titleText)
+                                                  : HStack({.spacing = 8}, items.principal);
+            View ends = HStack({.spacing = 8}, {If(pushedCount > 0, backControl), HStack({.spacing = 8}, items.leading),
+                                                Spacer(), HStack({.spacing = 8}, items.trailing)});
+            bar = ZStack({middle, ends})
+                      .padding(EdgeInsets{6, 12, 6, 12})
+                      .frame({.minHeight = 38})
+                      .background(detail::barBackground())
+                      .buttonStyle(PlainButtonStyle{});
+        } else {
+            bar = HStack({.spacing = 12}, {If(pushedCount > 0, backControl), If(!title.empty(), titleText), Spacer()})
+                      .padding(EdgeInsets{6, 10, 6, 10})
+                      .frame({.minHeight = 32})
+                      .background(detail::barBackground());
+        }
         return VStack({.spacing = 0}, {If(hasBar, VStack({.spacing = 0}, {bar, Divider()})),
                                        ZStack(std::move(screens)).frame({.maxWidth = infinity, .maxHeight = infinity})})
             .environment<NavigationRegistryKey>(registry);
@@ -351,6 +447,22 @@ View NavigationLink(View label, std::string value)
 View NavigationLink(std::string title, std::string value)
 {
     return NavigationLink(Text(std::move(title)), std::move(value));
+}
+
+View View::toolbar(std::vector<ToolbarItem> items) const
+{
+    ToolbarItems sorted;
+    for (ToolbarItem& item : items) {
+        switch (item.placement) {
+        case ToolbarItemPlacement::navigation:
+        case ToolbarItemPlacement::cancellationAction: sorted.leading.push_back(std::move(item.content)); break;
+        case ToolbarItemPlacement::principal: sorted.principal.push_back(std::move(item.content)); break;
+        case ToolbarItemPlacement::automatic:
+        case ToolbarItemPlacement::primaryAction:
+        case ToolbarItemPlacement::confirmationAction: sorted.trailing.push_back(std::move(item.content)); break;
+        }
+    }
+    return ToolbarView{*this, std::move(sorted)};
 }
 
 View View::navigationTitle(std::string title) const

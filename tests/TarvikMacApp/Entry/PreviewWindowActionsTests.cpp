@@ -58,6 +58,8 @@ TEST_F(PreviewWindowActionsTest, PreviewGoesFullScreenWithTheHUDAndEscapeOrAPull
         EXPECT_TRUE(host.contains(label("Close preview")));
         EXPECT_TRUE(host.contains(label("Run on device")));
         EXPECT_FALSE(host.contains(label("Code")));
+        EXPECT_EQ(host.findAll(text(tarvik::localizedName(TarvikPreviewDevice::phone))).size(), 1u)
+            << "the device is named once";
         host.find(label("Run on device")).tap();
         if (byEscape) {
             host.press(Key::escape);

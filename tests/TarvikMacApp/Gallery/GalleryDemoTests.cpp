@@ -1,5 +1,6 @@
 #include "TarvikMacApp/Entry/GallerySwitches.hpp"
 #include "TarvikMacApp/Gallery/GalleryDemo.hpp"
+#include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 #include "TarvikMacApp/Launch/LaunchModes.hpp"
 #include "TarvikViews/TestHost.hpp"
 
@@ -34,3 +35,29 @@ TEST(GalleryDemo, ThePageFollowsTheArgumentsItIsHanded)
 }
 
 } // namespace gallery_demo_tests
+
+TEST(GalleryWindows, OpenBesideTheMainWindowAndWhollyOnTheScreen)
+{
+    using tarvik::views::Rect;
+    const struct {
+        const char* name;
+        Rect mainFrame;
+        Rect available;
+        int index;
+        Rect placed;
+    } cases[] = {
+        {"room beside the main window", {100, 100, 1100, 720}, {0, 0, 2560, 1440}, 0, {1216, 100, 390, 844}},
+        {"the second in the row", {100, 100, 1100, 720}, {0, 0, 2560, 1440}, 1, {1622, 100, 390, 844}},
+        {"a screen lower than a phone", {0, 0, 900, 760}, {0, 0, 1280, 800}, 0, {890, 0, 390, 770}},
+        {"a second screen under a panel", {1950, 40, 900, 700}, {1920, 32, 1280, 768}, 0, {2810, 32, 390, 738}},
+    };
+    for (const auto& example : cases) {
+        const Rect placed = TarvikGalleryWindows::placement(example.mainFrame, example.available, example.index,
+                                                            {390, 844}, 30);
+        EXPECT_EQ(placed, example.placed) << example.name;
+        // With its title bar the window stays inside the screen's free area.
+        EXPECT_GE(placed.y, example.available.y) << example.name;
+        EXPECT_LE(placed.maxY() + 30, example.available.maxY()) << example.name;
+        EXPECT_LE(placed.maxX(), example.available.maxX()) << example.name;
+    }
+}
