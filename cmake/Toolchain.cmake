@@ -27,8 +27,11 @@ endif()
 # The sanitizers change what GCC inlines, and GCC 12 then reports moves of empty optionals as reads
 # of uninitialised strings; the ordinary build keeps that warning.
 if(TARVIK_SANITIZE STREQUAL "thread")
+  # Under ThreadSanitizer GCC 12 also takes the stop token's own release of its state for a use after
+  # it is freed, and says of Boost.Asio's fences that the sanitizer does not see them: a race it then
+  # reports inside Asio is to be read with that in mind.
   target_compile_options(tarvik_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer
-                         $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized -Wno-use-after-free -Wno-tsan>)
   target_link_options(tarvik_sanitizers INTERFACE -fsanitize=thread)
 elseif(TARVIK_SANITIZE)
   target_compile_options(tarvik_sanitizers INTERFACE
