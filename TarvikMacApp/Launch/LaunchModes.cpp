@@ -381,12 +381,20 @@ bool isValued(std::string_view argument)
            });
 }
 
-bool isKnown(std::string_view argument)
+// Whether `argument` asks for a mode, or is an option of a mode `arguments` ask for: an option
+// of one mode beside another means nothing there, so it is refused as unknown rather than dropped.
+bool isKnown(std::string_view argument, const LaunchArguments& arguments)
 {
-    return isValued(argument) || gallerySwitch(argument) || namedLikeGallerySwitch(argument) ||
-           argument.starts_with("-barVariant=") || std::ranges::any_of(launchModes(), [&](const LaunchMode& mode) {
+    const auto asked = [&](const LaunchMode& mode) {
+        return mode.flags.empty() ||
+               std::ranges::any_of(mode.flags, [&](std::string_view flag) { return arguments.has(flag); });
+    };
+    return std::ranges::find(toolkitOptions, argument) != toolkitOptions.end() || gallerySwitch(argument) ||
+           namedLikeGallerySwitch(argument) || argument.starts_with("-barVariant=") ||
+           std::ranges::any_of(launchModes(), [&](const LaunchMode& mode) {
                return std::ranges::find(mode.flags, argument) != mode.flags.end() ||
-                      std::ranges::find(mode.switches, argument) != mode.switches.end();
+                      (asked(mode) && (std::ranges::find(mode.switches, argument) != mode.switches.end() ||
+                                       std::ranges::find(mode.valued, argument) != mode.valued.end()));
            });
 }
 
@@ -427,7 +435,7 @@ std::optional<std::string> unknownLaunchOption(const LaunchArguments& arguments)
     for (std::size_t index = 1; index < all.size(); ++index) {
         const std::string& argument = all[index];
         if (argument.size() < 2 || argument[0] != '-' || !std::isalpha(static_cast<unsigned char>(argument[1])) ||
-            isKnown(argument))
+            isKnown(argument, arguments))
             continue;
         if (!isValued(all[index - 1]))
             return argument;

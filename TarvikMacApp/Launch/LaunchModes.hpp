@@ -52,9 +52,9 @@ const LaunchMode* windowlessLaunchMode(const LaunchArguments& arguments);
 // What "--help" prints: the launch arguments this build reads.
 std::string launchUsage();
 
-// The first argument that reads as an option (a "-" and a letter) that no mode knows and that is
-// no known option's value; none when there is no such argument. The toolkit's own options and the
-// gallery's switches count as known.
+// The first argument that reads as an option (a "-" and a letter) that is neither a mode's flag
+// nor an option of a mode the arguments ask for, and that is no known option's value; none when
+// there is no such argument. The toolkit's own options and the gallery's switches count as known.
 std::optional<std::string> unknownLaunchOption(const LaunchArguments& arguments);
 
 // The rows of the README's table of launch modes, one a mode, as Markdown.

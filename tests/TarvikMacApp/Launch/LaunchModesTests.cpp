@@ -74,6 +74,13 @@ TEST(LaunchModes, EveryModeTakesItsOptionsAndAnUnknownOneIsRefused)
         arguments.emplace_back("-bogus");
         EXPECT_EQ(tarvik::unknownLaunchOption(launch(arguments)), "-bogus") << mode.synopsis;
     }
+    // An option of one mode beside another, or alone, is not taken as asking for anything.
+    const std::pair<std::vector<std::string>, std::string> strays[] = {
+        {{"-sendmail", "-to", "someone@example.org"}, "-to"},
+        {{"-fail", "0.3"}, "-fail"},
+    };
+    for (const auto& [arguments, stray] : strays)
+        EXPECT_EQ(tarvik::unknownLaunchOption(launch(arguments)), stray) << ::testing::PrintToString(arguments);
 }
 
 TEST(LaunchModes, EachFlagAsksForOneModeAndOnlyAWindowlessOneRunsAlone)
