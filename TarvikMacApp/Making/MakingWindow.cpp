@@ -1,6 +1,7 @@
 #include "TarvikMacApp/Making/MakingWindow.hpp"
 
 #include "TarvikMacApp/AppWindows/DesktopAppearance.hpp"
+#include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 #include "TarvikMacApp/Making/KieSession.hpp"
 #include "TarvikMacApp/Making/Making.hpp"
 #include "TarvikMacApp/Making/MakingScreen.hpp"
@@ -35,19 +36,23 @@ void TarvikMakingWindow::open(std::optional<TarvikTool> tool, const std::string&
                 m_making.reset();
             });
         };
+        // Placed as the gallery's windows are: beside the main window, wholly on the screen's free
+        // area with its title bar, cut to that area where it is lower than a phone.
         const QRect main = m_mainWindow.frameGeometry();
-        int x = main.right() + 16;
-        // On a screen with no room beside the main window it keeps to the screen's right edge.
-        if (const QScreen* screen = m_mainWindow.screen())
-            x = std::max(screen->availableGeometry().left(), std::min(x, screen->availableGeometry().right() - 390));
+        const QRect available = m_mainWindow.screen() ? m_mainWindow.screen()->availableGeometry() : main;
+        const double titleBar = std::max(0, m_mainWindow.geometry().top() - main.top());
+        const tarvik::views::Rect placed = TarvikGalleryWindows::placement(
+            {double(main.x()), double(main.y()), double(main.width()), double(main.height())},
+            {double(available.x()), double(available.y()), double(available.width()), double(available.height())}, 0,
+            {390, 844}, titleBar);
         m_window = std::make_unique<tarvik::views::WindowHost>(
             tarvik::views::View(TarvikMakingScreen{m_making.get(), close}),
             tarvik::views::WindowOptions{
                 .title = "Make",
-                .defaultSize = {390, 844},
-                .minimumSize = {320, 480},
+                .defaultSize = {placed.width, placed.height},
+                .minimumSize = {std::min(320.0, placed.width), std::min(480.0, placed.height)},
                 .environment = TarvikDesktopAppearance::read().environment(),
-                .position = tarvik::views::Point{static_cast<double>(x), static_cast<double>(main.top())},
+                .position = tarvik::views::Point{placed.x, placed.y},
             });
         m_window->show();
     } else if (QWindow* window = m_window->window()) {

@@ -8,7 +8,8 @@
 #include <vector>
 
 // The page for making things: a headline, a sideways rail of one card per tool kind and the past
-// chats that used a tool. It keeps nothing; every press goes back to its owner.
+// chats that used a tool. It keeps only where its rail of tools is scrolled to; every press goes
+// back to its owner.
 struct TarvikDesignScreen {
     // Listed in this order.
     std::vector<TarvikHistoryEntry> toolChats;

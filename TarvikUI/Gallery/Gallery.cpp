@@ -24,13 +24,17 @@ using Typography = TarvikTokens::Typography;
 
 namespace {
 
+// Six columns `column` wide where the page has the room; on a phone-wide window, whose padded page
+// is narrower than six of the larger columns, the columns give way down to the icon's own side
+// rather than push the page past the window's edge.
 View iconGrid(const std::vector<int>& seeds, double column, double spacing, double side)
 {
     std::vector<View> cells;
     for (const int seed : seeds)
         cells.push_back(View(ProjectIcon{.seed = seed, .size = side}).id(std::to_string(cells.size())));
-    return LazyVGrid(std::vector<GridItem>(6, GridItem{.size = GridItem::Size::fixed(column), .spacing = spacing}),
-                     {.spacing = spacing}, std::move(cells));
+    return LazyVGrid(
+        std::vector<GridItem>(6, GridItem{.size = GridItem::Size::flexible(side, column), .spacing = spacing}),
+        {.spacing = spacing}, std::move(cells));
 }
 
 View statusChips()

@@ -2,9 +2,13 @@
 #include "TarvikMacApp/Gallery/GalleryDemo.hpp"
 #include "TarvikMacApp/Gallery/GalleryWindows.hpp"
 #include "TarvikMacApp/Launch/LaunchModes.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace gallery_demo_tests {
 
@@ -32,6 +36,34 @@ TEST(GalleryDemo, ThePageFollowsTheArgumentsItIsHanded)
     EXPECT_TRUE(page.contains(text("Sheets — Context and Model over a dialog")));
     TestHost chrome(TarvikGalleryDemo::make({"viruviredaro", "-demoGallery", "-demoChrome"}), {390, 844});
     EXPECT_FALSE(chrome.contains(text("Sheets — Context and Model over a dialog")));
+}
+
+// Laid out in its phone-wide window, nothing on the page reaches past the window's right edge, from
+// its top to its bottom, light and dark.
+TEST(GalleryDemo, ThePageFitsItsWindowsWidth)
+{
+    const Size window{390, 844};
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        TestHost page(TarvikGalleryDemo::make({"viruviredaro", "-demoGallery"}), window,
+                      EnvironmentValues().with<ColorSchemeKey>(scheme));
+        const std::string suffix = scheme == ColorScheme::dark ? "-dark" : "";
+        std::set<std::string> beyond;
+        for (int turn = 0; turn < 12; ++turn) {
+            for (const char* shown : {"Padding", "Frame", "Text", "Symbol", "Image", "Shape", "Button", "Composite"})
+                for (const Element& element : page.findAll(kind(shown)))
+                    if (element.frame().x < 0 || element.frame().maxX() > window.width)
+                        beyond.insert(std::string(shown) + " " + element.text().value_or("") + " at x " +
+                                      std::to_string(element.frame().x) + " width " +
+                                      std::to_string(element.frame().width));
+            page.scroll({195, 420}, 0, 400);
+        }
+        EXPECT_EQ(beyond, std::set<std::string>{});
+        page.scroll({195, 420}, 0, -100'000);
+        for (int turn = 0; turn < 12 && page.find(text("Project icons — 12 patterns, 36pt")).frame().y > 80; ++turn)
+            page.scroll({195, 420}, 0, 200);
+        tarvik::testing::writeRender(page, "gallery-page-icons" + suffix);
+        EXPECT_TRUE(page.contains(text("Type")));
+    }
 }
 
 } // namespace gallery_demo_tests

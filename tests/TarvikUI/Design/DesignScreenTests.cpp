@@ -3,6 +3,7 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Environment.hpp"
+#include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/TestHost.hpp"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -129,6 +131,52 @@ TEST(DesignScreen, ListsTheRailOfAllToolsAndThePastChats)
     EXPECT_FALSE(host.contains(text("2 h ago")));
     EXPECT_TRUE(host.contains(text(tarvik::localizedName(TarvikTool::music))));
     EXPECT_LT(host.find(id(drawn.id.string())).frame().y, host.find(id(song.id.string())).frame().y);
+}
+
+// A phone-wide window shows two and a half cards: a cue at the cut edge says more lies beyond and
+// brings each hidden card wholly into view in turn, and the rail's far end cues the way back; a
+// wide window needs no cue.
+TEST(DesignScreen, EveryToolIsReachableThroughTheRailsCues)
+{
+    Presses presses;
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        TestHost host(designScreen({}, presses), {390, 844}, EnvironmentValues().with<ColorSchemeKey>(scheme));
+        const std::string more = TarvikL10n::s("design.rail.more");
+        const std::string earlier = TarvikL10n::s("design.rail.earlier");
+        const auto wholly = [&](TarvikTool tool) {
+            const Rect card = host.find(id(tarvik::toolId(tool))).frame();
+            return card.x >= 0 && card.maxX() <= 390;
+        };
+        EXPECT_TRUE(host.contains(label(more)));
+        EXPECT_FALSE(host.contains(label(earlier)));
+        tarvik::testing::writeRender(host, std::string("design-rail") + (scheme == ColorScheme::dark ? "-dark" : ""));
+        std::vector<TarvikTool> seen;
+        for (int press = 0; press < 20; ++press) {
+            for (const TarvikTool tool : tarvik::allTools)
+                if (wholly(tool) && std::ranges::find(seen, tool) == seen.end())
+                    seen.push_back(tool);
+            if (!host.contains(label(more)))
+                break;
+            host.find(label(more)).tap();
+            host.advance(1);
+        }
+        EXPECT_EQ(seen, std::vector<TarvikTool>(tarvik::allTools.begin(), tarvik::allTools.end()));
+        EXPECT_TRUE(wholly(tarvik::allTools.back()));
+        ASSERT_TRUE(host.contains(label(earlier)));
+        tarvik::testing::writeRender(host,
+                                     std::string("design-rail-end") + (scheme == ColorScheme::dark ? "-dark" : ""));
+        for (int press = 0; press < 20 && host.contains(label(earlier)); ++press) {
+            host.find(label(earlier)).tap();
+            host.advance(1);
+        }
+        EXPECT_TRUE(wholly(tarvik::allTools.front()));
+        EXPECT_TRUE(host.contains(label(more)));
+        EXPECT_TRUE(presses.picked.empty());
+    }
+    // A window wide enough for the whole rail shows no cue.
+    TestHost wide(designScreen({}, presses), {1600, 844});
+    EXPECT_FALSE(wide.contains(label(TarvikL10n::s("design.rail.more"))));
+    EXPECT_FALSE(wide.contains(label(TarvikL10n::s("design.rail.earlier"))));
 }
 
 TEST(DesignScreen, EachPressCallsItsActionOnce)
