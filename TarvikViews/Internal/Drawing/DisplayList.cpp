@@ -756,13 +756,32 @@ QImage layerPicture(const Layer& layer, const ReplayTarget& target, const Replay
                     std::optional<QRectF> cull)
 {
     auto offscreen = [&](const DisplayList& list) {
-        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
+        // Drawn only in part, frame after frame: one picture is cleared where it is drawn and used
+        // again, rather than a whole one made, cleared and given back each time. A layer inside
+        // the one drawing into it takes a picture of its own.
+        static thread_local QImage partial;
+        static thread_local bool partialInUse = false;
+        QImage whole;
+        const bool inPart = inner.deviceClip && !layer.mask && !partialInUse;
+        if (inPart && (partial.size() != area.size() || !partial.isDetached()))
+            partial = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage& image = inPart ? partial : whole;
+        if (inPart) {
+            QPainter clearing(&image);
+            clearing.setCompositionMode(QPainter::CompositionMode_Source);
+            clearing.fillRect(*inner.deviceClip, Qt::transparent);
+        } else {
+            image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+        }
         {
             QPainter layerPainter(&image);
+            partialInUse = partialInUse || inPart;
             replay(list, ReplayTarget{layerPainter, target.scale, image.rect(), cull}, inner);
+            if (inPart)
+                partialInUse = false;
         }
-        return image;
+        return QImage(image);
     };
     QImage layerImage = offscreen(layer.content);
     if (layer.mask) {
