@@ -424,3 +424,68 @@ TEST(Repaint, ARectangleOnPixelEdgesFillsAsItsPathWould)
         EXPECT_EQ(differingPixels(drawn, expected), 0);
     }
 }
+
+namespace {
+
+// Four shadowed cards; the second shows a mark and a name from its model.
+struct CardModel {
+    Tracked<bool> marked{false};
+    Tracked<std::string> name{"Card"};
+};
+
+struct ShadowedCards {
+    CardModel* model;
+    View body() const
+    {
+        std::vector<View> cards;
+        for (int index = 0; index < 4; ++index) {
+            const bool watched = index == 1;
+            const bool marked = watched && model->marked.get();
+            const std::string name = watched ? model->name.get() : "Card " + std::to_string(index);
+            cards.push_back(
+                HStack({.spacing = 8},
+                       {Circle().fill(marked ? Color::red : Color::grey(0.8)).frame({.width = 14, .height = 14}),
+                        Text(name)})
+                    .padding(10)
+                    .background(RoundedRectangle(10).fill(Color::white))
+                    .shadow(Color::black.opacity(0.3), 6, 0, 4)
+                    .id(static_cast<long long>(index)));
+        }
+        return VStack({.alignment = HorizontalAlignment::leading, .spacing = 14}, std::move(cards))
+            .padding(16)
+            .background(Color::grey(0.95));
+    }
+};
+
+} // namespace
+
+// A shadowed card's picture and shadow are kept from frame to frame. Each change inside a card (a
+// mark on its face, a longer name that widens it and its shadow, each undone again) shows as a
+// host drawing that state for the first time shows it.
+TEST(Repaint, AKeptShadowedCardShowsEachChangeOfItsContent)
+{
+    const std::vector<std::pair<const char*, std::function<void(CardModel&)>>> steps = {
+        {"marked", [](CardModel& card) { card.marked = true; }},
+        {"renamed longer", [](CardModel& card) { card.name = "Card with a much longer name"; }},
+        {"unmarked", [](CardModel& card) { card.marked = false; }},
+        {"named as before", [](CardModel& card) { card.name = "Card"; }},
+        {"marked again", [](CardModel& card) { card.marked = true; }},
+    };
+    CardModel model;
+    TestHost host(ShadowedCards{&model}, {300, 260});
+    host.setScale(2);
+    QImage before = host.render().copy();
+    for (const auto& [name, apply] : steps) {
+        SCOPED_TRACE(name);
+        apply(model);
+        const QImage shown = host.render().copy();
+        EXPECT_GT(differingPixels(shown, before), 0);
+        CardModel same;
+        same.marked = model.marked.get();
+        same.name = model.name.get();
+        TestHost first(ShadowedCards{&same}, {300, 260});
+        first.setScale(2);
+        EXPECT_EQ(differingPixels(shown, first.render()), 0);
+        before = shown;
+    }
+}

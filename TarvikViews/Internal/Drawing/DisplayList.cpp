@@ -441,12 +441,32 @@ void makeOpaque(QImage& image)
     }
 }
 
-// Whether a list draws only by itself: no other node's drawing and no layer of its own.
-bool drawsAlone(const DisplayList& list)
+// Every node a list draws, through the nodes and layers in it, with the version of its drawing.
+// A node's drawing can change without the list that holds it changing: these tell it.
+using DrawnVersions = std::vector<std::pair<const Node*, unsigned long>>;
+
+void collectDrawn(const DisplayList& list, DrawnVersions& out)
 {
-    return std::ranges::none_of(list.items, [](const DisplayItem& item) {
-        return std::holds_alternative<NodeItem>(item.op) || std::holds_alternative<LayerItem>(item.op);
-    });
+    for (const DisplayItem& item : list.items) {
+        if (auto* nodeItem = std::get_if<NodeItem>(&item.op)) {
+            const NodeDrawing& drawing = *nodeItem->node->drawing;
+            out.emplace_back(nodeItem->node, drawing.version);
+            collectDrawn(*drawing.list, out);
+        } else if (auto* layerItem = std::get_if<LayerItem>(&item.op)) {
+            collectDrawn(layerItem->layer->content, out);
+            if (layerItem->layer->mask)
+                collectDrawn(*layerItem->layer->mask, out);
+        }
+    }
+}
+
+DrawnVersions drawnBy(const Layer& layer)
+{
+    DrawnVersions out;
+    collectDrawn(layer.content, out);
+    if (layer.mask)
+        collectDrawn(*layer.mask, out);
+    return out;
 }
 
 bool nearlySame(const QTransform& first, const QTransform& second)
@@ -489,7 +509,8 @@ bool alikeLayers(const Layer& first, const QTransform& atFirst, const Layer& sec
 {
     const Painter::LayerEffects& a = first.effects;
     const Painter::LayerEffects& b = second.effects;
-    return a.blur == b.blur && a.blurOpaque == b.blurOpaque && first.mask.has_value() == second.mask.has_value() &&
+    return a.blur == b.blur && a.blurOpaque == b.blurOpaque && a.shadowColor == b.shadowColor &&
+           a.shadowRadius == b.shadowRadius && first.mask.has_value() == second.mask.has_value() &&
            samePlacedList(first.content, atFirst, second.content, atSecond) &&
            (!first.mask || samePlacedList(*first.mask, atFirst, *second.mask, atSecond));
 }
@@ -530,7 +551,8 @@ struct PictureKey {
     std::vector<QPainterPath> clips; // in the picture's pixels
     std::shared_ptr<const Layer> layer;
     std::optional<PathItem> path;
-    PaintState state; // the path's pen, brush and hints
+    PaintState state;      // the path's pen, brush and hints
+    DrawnVersions drawn{}; // the nodes the layer draws
 };
 
 bool samePicture(const PictureKey& first, const PictureKey& second)
@@ -539,7 +561,7 @@ bool samePicture(const PictureKey& first, const PictureKey& second)
         bool(first.layer) != bool(second.layer) || first.path.has_value() != second.path.has_value())
         return false;
     if (first.layer) {
-        if (!alikeLayers(*first.layer, first.placement, *second.layer, second.placement))
+        if (first.drawn != second.drawn || !alikeLayers(*first.layer, first.placement, *second.layer, second.placement))
             return false;
     } else {
         const PaintState& a = first.state;
@@ -630,6 +652,7 @@ public:
     struct Entry {
         PictureKey key;
         QImage picture; // null while the drawing has been seen only once
+        QImage shadow;  // what a layer with a shadow casts, drawn below `picture`
         Interior interior;
     };
     // The entry for what `key` describes, made the most recent; null when there is none.
@@ -643,25 +666,27 @@ public:
         }
         return nullptr;
     }
-    Entry& keep(PictureKey key, QImage picture)
+    Entry& keep(PictureKey key, QImage picture, QImage shadow = {})
     {
-        m_kept.push_front({std::move(key), {}, {}});
-        show(m_kept.front(), std::move(picture));
+        m_kept.push_front({std::move(key), {}, {}, {}});
+        show(m_kept.front(), std::move(picture), std::move(shadow));
         return m_kept.front();
     }
     // Gives the most recent entry its picture.
-    void show(Entry& entry, QImage picture)
+    void show(Entry& entry, QImage picture, QImage shadow = {})
     {
-        m_bytes += picture.sizeInBytes() - entry.picture.sizeInBytes();
+        m_bytes += picture.sizeInBytes() + shadow.sizeInBytes() - bytes(entry);
         entry.interior = interiorOf(picture);
         entry.picture = std::move(picture);
+        entry.shadow = std::move(shadow);
         while (m_kept.size() > 1 && (m_kept.size() > maximumCount || m_bytes > maximumBytes)) {
-            m_bytes -= m_kept.back().picture.sizeInBytes();
+            m_bytes -= bytes(m_kept.back());
             m_kept.pop_back();
         }
     }
 
 private:
+    static qsizetype bytes(const Entry& entry) { return entry.picture.sizeInBytes() + entry.shadow.sizeInBytes(); }
     static constexpr std::size_t maximumCount = 256;
     static constexpr qsizetype maximumBytes = 64 << 20;
     std::list<Entry> m_kept;
@@ -725,17 +750,38 @@ std::vector<QPainterPath> inPicture(const std::vector<QPainterPath>& shapes, QPo
     return out;
 }
 
-// The content of a layer, masked and blurred, as a picture of `area` (device pixels).
-QImage layerPicture(const Layer& layer, const ReplayTarget& target, const ReplayEntry& inner, QRect area)
+// The content of a layer, masked and blurred, as a picture of `area` (device pixels); nodes whose
+// painted bounds miss `cull` (scene points) are left out.
+QImage layerPicture(const Layer& layer, const ReplayTarget& target, const ReplayEntry& inner, QRect area,
+                    std::optional<QRectF> cull)
 {
     auto offscreen = [&](const DisplayList& list) {
-        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
+        // Drawn only in part, frame after frame: one picture is cleared where it is drawn and used
+        // again, rather than a whole one made, cleared and given back each time. A layer inside
+        // the one drawing into it takes a picture of its own.
+        static thread_local QImage partial;
+        static thread_local bool partialInUse = false;
+        QImage whole;
+        const bool inPart = inner.deviceClip && !layer.mask && !partialInUse;
+        if (inPart && (partial.size() != area.size() || !partial.isDetached()))
+            partial = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage& image = inPart ? partial : whole;
+        if (inPart) {
+            QPainter clearing(&image);
+            clearing.setCompositionMode(QPainter::CompositionMode_Source);
+            clearing.fillRect(*inner.deviceClip, Qt::transparent);
+        } else {
+            image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+        }
         {
             QPainter layerPainter(&image);
-            replay(list, ReplayTarget{layerPainter, target.scale, image.rect(), std::nullopt}, inner);
+            partialInUse = partialInUse || inPart;
+            replay(list, ReplayTarget{layerPainter, target.scale, image.rect(), cull}, inner);
+            if (inPart)
+                partialInUse = false;
         }
-        return image;
+        return QImage(image);
     };
     QImage layerImage = offscreen(layer.content);
     if (layer.mask) {
@@ -772,37 +818,61 @@ void replayLayer(const std::shared_ptr<const Layer>& shared, const PaintState& s
     const QPainter::CompositionMode composition = fx.blendMode == BlendMode::clear
                                                       ? QPainter::CompositionMode_DestinationOut
                                                       : toComposition(fx.blendMode);
+    // Every layer's picture is kept, known by what it draws down to each node's version: a frame in
+    // which one of many shadowed cards changes draws only that card's layer again.
     if (!fx.shadowColor || fx.shadowColor->a <= 0) {
-        // Another node's drawing may change without the layer's list changing: only layers that
-        // draw alone are kept.
-        const bool keepable = drawsAlone(layer.content) && (!layer.mask || drawsAlone(*layer.mask));
         const DeviceClips clips = deviceClips(state, entry);
-        PictureKey key{area.size(), inner.base, inPicture(clips.shapes, area.topLeft()), shared, std::nullopt, {}};
-        const Pictures::Entry* found = keepable ? pictures().find(key) : nullptr;
+        PictureKey key{.size = area.size(),
+                       .placement = inner.base,
+                       .clips = inPicture(clips.shapes, area.topLeft()),
+                       .layer = shared,
+                       .path = std::nullopt,
+                       .state = {},
+                       .drawn = drawnBy(layer)};
         const double opacity = entry.opacity * state.opacity * fx.opacity;
-        if (found && !found->picture.isNull()) {
-            blit(painter, found->picture, area.topLeft(), clips, opacity, composition, found->interior);
-            return;
-        }
-        QImage picture = clippedPicture(layerPicture(layer, target, inner, area), key.clips, state.hints);
-        if (!keepable) {
+        // A layer that spreads nothing beyond its content shows only what the frame repaints of it:
+        // the rest (a whole screen faded as one group, say) is left undrawn, and the picture, being
+        // partial, is not kept. It keeps the layer's own origin, so that gradients and text in it
+        // come out as when drawn whole.
+        if (layerMargin(fx) == 0 && entry.deviceClip && !entry.deviceClip->contains(area)) {
+            ReplayEntry repainted = inner;
+            repainted.deviceClip = entry.deviceClip->intersected(area).translated(-area.topLeft());
+            const QImage picture = clippedPicture(layerPicture(layer, target, repainted, area, target.cull), key.clips,
+                                                  state.hints);
             blit(painter, picture, area.topLeft(), clips, opacity, composition);
             return;
         }
-        const Pictures::Entry& kept = pictures().keep(std::move(key), std::move(picture));
-        blit(painter, kept.picture, area.topLeft(), clips, opacity, composition, kept.interior);
+        const Pictures::Entry* found = pictures().find(key);
+        if (!found || found->picture.isNull()) {
+            QImage picture = clippedPicture(layerPicture(layer, target, inner, area, std::nullopt), key.clips,
+                                            state.hints);
+            found = &pictures().keep(std::move(key), std::move(picture));
+        }
+        blit(painter, found->picture, area.topLeft(), clips, opacity, composition, found->interior);
         return;
     }
-    const QImage layerImage = layerPicture(layer, target, inner, area);
+    PictureKey key{.size = area.size(),
+                   .placement = inner.base,
+                   .clips = {},
+                   .layer = shared,
+                   .path = std::nullopt,
+                   .state = {},
+                   .drawn = drawnBy(layer)};
+    const Pictures::Entry* found = pictures().find(key);
+    if (!found || found->picture.isNull()) {
+        QImage layerImage = layerPicture(layer, target, inner, area, std::nullopt);
+        QImage shadow = shadowImage(layerImage, toQColor(*fx.shadowColor), fx.shadowRadius * target.scale);
+        found = &pictures().keep(std::move(key), std::move(layerImage), std::move(shadow));
+    }
     applyState(painter, state, entry, true);
     painter.resetTransform();
     double opacity = painter.opacity() * fx.opacity;
     painter.setOpacity(opacity);
-    const QImage shadow = shadowImage(layerImage, toQColor(*fx.shadowColor), fx.shadowRadius * target.scale);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QPointF(area.x() + fx.shadowX * target.scale, area.y() + fx.shadowY * target.scale), shadow);
+    painter.drawImage(QPointF(area.x() + fx.shadowX * target.scale, area.y() + fx.shadowY * target.scale),
+                      found->shadow);
     painter.setCompositionMode(composition);
-    painter.drawImage(area.topLeft(), layerImage);
+    painter.drawImage(area.topLeft(), found->picture);
 }
 
 // Draws a path through a picture when it is large enough for Qt to share its fill out among

@@ -14,7 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace tarvik::views::detail {
@@ -432,6 +435,55 @@ void blurPlane(std::vector<uchar>& plane, int width, int height, int reach)
 
 } // namespace
 
+namespace {
+
+// Shadows cast lately, each with the coverage that cast it: a card whose content changes on its
+// opaque face (a toggle, a text) casts the same shadow, and cards of one shape cast one shadow,
+// which then is not blurred again. Bounded by count and bytes, the least recently cast going first.
+class CastShadows {
+public:
+    const QImage* find(const std::vector<uchar>& coverage, std::size_t hash, int width, QRgb tint, double radius)
+    {
+        for (auto kept = m_kept.begin(); kept != m_kept.end(); ++kept) {
+            if (kept->hash == hash && kept->width == width && kept->tint == tint && kept->radius == radius &&
+                kept->coverage == coverage) {
+                m_kept.splice(m_kept.begin(), m_kept, kept);
+                return &m_kept.front().shadow;
+            }
+        }
+        return nullptr;
+    }
+    void keep(std::vector<uchar> coverage, std::size_t hash, int width, QRgb tint, double radius, QImage shadow)
+    {
+        m_bytes += bytes(coverage, shadow);
+        m_kept.push_front({std::move(coverage), hash, width, tint, radius, std::move(shadow)});
+        while (m_kept.size() > 1 && (m_kept.size() > maximumCount || m_bytes > maximumBytes)) {
+            m_bytes -= bytes(m_kept.back().coverage, m_kept.back().shadow);
+            m_kept.pop_back();
+        }
+    }
+
+private:
+    struct Cast {
+        std::vector<uchar> coverage;
+        std::size_t hash;
+        int width;
+        QRgb tint;
+        double radius;
+        QImage shadow;
+    };
+    static qsizetype bytes(const std::vector<uchar>& coverage, const QImage& shadow)
+    {
+        return qsizetype(coverage.size()) + shadow.sizeInBytes();
+    }
+    static constexpr std::size_t maximumCount = 32;
+    static constexpr qsizetype maximumBytes = 32 << 20;
+    std::list<Cast> m_kept;
+    qsizetype m_bytes = 0;
+};
+
+} // namespace
+
 // A shadow is one colour, so each of its pixels is that colour times the blurred coverage: one
 // plane blurred instead of four.
 QImage shadowImage(const QImage& layer, const QColor& colour, double radius)
@@ -444,18 +496,25 @@ QImage shadowImage(const QImage& layer, const QColor& colour, double radius)
         for (int x = 0; x < width; ++x)
             coverage[std::size_t(y) * width + x] = uchar(qAlpha(row[x]));
     }
-    if (radius > 0.3)
-        blurPlane(coverage, width, height, boxReach(radius));
     const QRgb tint = qPremultiply(colour.rgba());
+    static thread_local CastShadows cast;
+    const std::size_t hash = std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(coverage.data()), coverage.size()));
+    if (const QImage* kept = cast.find(coverage, hash, width, tint, radius))
+        return *kept;
+    std::vector<uchar> blurred = coverage;
+    if (radius > 0.3)
+        blurPlane(blurred, width, height, boxReach(radius));
     QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const int cover = coverage[std::size_t(y) * width + x];
+            const int cover = blurred[std::size_t(y) * width + x];
             const auto scaled = [cover](int channel) { return (channel * cover + 127) / 255; };
             row[x] = qRgba(scaled(qRed(tint)), scaled(qGreen(tint)), scaled(qBlue(tint)), scaled(qAlpha(tint)));
         }
     }
+    cast.keep(std::move(coverage), hash, width, tint, radius, shadow);
     return shadow;
 }
 

@@ -161,6 +161,65 @@ TEST_F(AppRuntimeTest, AFreshAppearanceFadesTheAppOutAndBackUnlessMotionIsReduce
     }
 }
 
+namespace {
+
+// A card per pet, each with a toggle of its own.
+TarvikAppDocument petsWithToggles()
+{
+    TarvikAppDocument document;
+    document.name = "Pets";
+    std::vector<TarvikRow> pets;
+    for (int index = 0; index < 6; ++index)
+        pets.push_back(
+            {{"name", TarvikValue::text("Pet " + std::to_string(index))}, {"done", TarvikValue::flag(index == 0)}});
+    document.collections = {{"pets", {{"name", "text"}, {"done", "flag"}}, std::move(pets), false}};
+    const TarvikElement card = E::Card{{E::Text{S::field("name"), E::Style::heading}, E::Toggle{"", "done", "pets"}}};
+    document.screens = {TarvikScreenDoc("pets", "Pets", E::List{"pets", card, "No pets"})};
+    return document;
+}
+
+} // namespace
+
+// Cards kept from frame to frame: a toggled row's card, and only it, shows its new state, as an
+// app shown for the first time with the same rows shows it; toggling back shows the first picture.
+TEST_F(AppRuntimeTest, TogglingARowRedrawsThatRowsCardAsAFreshAppShowsIt)
+{
+    auto store = std::make_shared<TarvikAppStore>(petsWithToggles());
+    const auto shown = show(store);
+    TestHost& host = *shown;
+    host.setScale(2);
+    const QImage first = host.render().copy();
+    const Rect toggled = host.find(text("Pet 2")).frame();
+    const TarvikAction toggle = TarvikAction::ToggleField{"pets", "done"};
+    const auto toggleRow = [&] {
+        store->perform(toggle, store->collections.peek().at("pets")[2], [](const std::optional<std::string>&) {});
+        settle(host);
+    };
+
+    toggleRow();
+    const QImage changed = host.render().copy();
+    TarvikAppDocument same = petsWithToggles();
+    same.collections.front().records->at(2)["done"] = TarvikValue::flag(true);
+    TarvikHome otherHome;
+    const auto fresh = show(std::make_shared<TarvikAppStore>(same));
+    fresh->setScale(2);
+    EXPECT_EQ(changed, fresh->render());
+    // What changed lies on the toggled row's card, below its name.
+    int changedAbove = 0, changedOnCard = 0;
+    for (int y = 0; y < changed.height(); ++y)
+        for (int x = 0; x < changed.width(); ++x) {
+            if (changed.pixel(x, y) == first.pixel(x, y))
+                continue;
+            (y < int(toggled.y * 2) - 40 ? changedAbove : changedOnCard)++;
+        }
+
+    EXPECT_EQ(changedAbove, 0);
+    EXPECT_GT(changedOnCard, 100);
+
+    toggleRow();
+    EXPECT_EQ(host.render(), first);
+}
+
 TEST_F(AppRuntimeTest, MarkedButtonsAndFieldsReportWhereTheyAreOnTheAppScreen)
 {
     auto store = std::make_shared<TarvikAppStore>(everyKind());
