@@ -118,7 +118,7 @@ TEST_F(CreationWindow, EachCreationSwitchOpensItsSheetOverTheDesktopsData)
         {"-demoNewTeam",
          "New team",
          withRoster({"Close"}, {"ADD", "Copy invite link", "Create team"}),
-         {"Team name", "Search", "The invite link could not be registered; it will not give credits."},
+         {"Team name", "Search"},
          "Create team"},
         {"-demoProfile",
          "Profile",

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -106,14 +107,21 @@ std::vector<QString> namesStarting(const QJsonArray& elements, const QString& st
     return names;
 }
 
-// Whether the elements show, in this order (others between them), one beginning with each text.
-bool showsInOrder(const QJsonArray& elements, const std::vector<QString>& starts)
+// Whether the elements show, in this order (others between them), one beginning with each text;
+// a failure names the first text not found and what was shown.
+::testing::AssertionResult showsInOrder(const QJsonArray& elements, const std::vector<QString>& starts)
 {
     auto next = starts.begin();
-    for (const QString& name : namesOf(elements))
+    QStringList shown;
+    for (const QString& name : namesOf(elements)) {
+        shown << name;
         if (next != starts.end() && name.startsWith(*next))
             ++next;
-    return next == starts.end();
+    }
+    if (next == starts.end())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no \"" << next->toStdString()
+                                         << "\" in its place among: " << shown.join(" | ").toStdString();
 }
 
 // The elements after the first one named `name` that is in the state `state` ("enabled" for any).
