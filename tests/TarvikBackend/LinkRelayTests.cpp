@@ -22,6 +22,33 @@ class LinkRelayTest : public BackendFixture {
 protected:
     void SetUp() override { start(); }
     std::string endpoint() const { return "ws://127.0.0.1:" + std::to_string(server->port()) + "/functions/v1/link"; }
+
+    // Joins `room` on the guest side once the previous joiner has had its time at the relay, waits
+    // to hear the host's share, then sends `opening` if there is one and leaves. False when no share
+    // came.
+    bool joinAndHearTheShare(const TarvikPairingCode& room, const std::string& opening = {})
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool shareHeard = false;
+        WebSocketClient::Handlers handlers;
+        handlers.message = [&](std::string payload, bool binary) {
+            std::lock_guard lock(mutex);
+            shareHeard = shareHeard || (binary && !payload.empty() && payload[0] == 1);
+            changed.notify_all();
+        };
+        clock.advance(static_cast<double>(backend::LinkLimits{}.exchangeTime.count()) + 1);
+        WebSocketClient joinerSocket(*TarvikLinkRelay::address(endpoint(), room, TarvikLinkRole::guest), handlers, {},
+                                     1 << 20);
+        {
+            std::unique_lock lock(mutex);
+            if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return shareHeard; }))
+                return false;
+        }
+        if (!opening.empty())
+            joinerSocket.send(opening, true);
+        return true;
+    }
 };
 
 TEST_F(LinkRelayTest, HostAndGuestPairThroughTheRoomAndExchangeSealedFrames)
@@ -189,23 +216,8 @@ TEST_F(LinkRelayTest, JoinersThatStaySilentUntilTheHostsExchangeTimesOutSpendNoG
     host.start(TarvikLinkRole::host, code, "This Computer", hostEvents.onState(), hostEvents.onFrame());
     ASSERT_EQ(hostEvents.states(1).size(), 1u);
 
-    for (int joiner = 0; joiner <= options.failedExchangeLimit; ++joiner) {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool shareHeard = false;
-        WebSocketClient::Handlers handlers;
-        handlers.message = [&](std::string payload, bool binary) {
-            std::lock_guard lock(mutex);
-            shareHeard = shareHeard || (binary && !payload.empty() && payload[0] == 1);
-            changed.notify_all();
-        };
-        // The previous joiner has had its time at the relay: this one takes its place.
-        clock.advance(static_cast<double>(backend::LinkLimits{}.exchangeTime.count()) + 1);
-        WebSocketClient joinerSocket(*TarvikLinkRelay::address(endpoint(), code, TarvikLinkRole::guest), handlers, {},
-                                     1 << 20);
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return shareHeard; })) << joiner;
-    }
+    for (int joiner = 0; joiner <= options.failedExchangeLimit; ++joiner)
+        ASSERT_TRUE(joinAndHearTheShare(code)) << joiner;
     EXPECT_EQ(hostEvents.statesSoFar(), std::vector<LinkState>{LinkState::waiting(code.display())});
 }
 
@@ -238,26 +250,8 @@ TEST_F(LinkRelayTest, JoinersThatTestNoCodeSpendNoGuessAndTheRightCodeStillPairs
         host.start(TarvikLinkRole::host, roomCode, "This Computer", hostEvents.onState(), hostEvents.onFrame());
         ASSERT_EQ(hostEvents.states(1).size(), 1u);
 
-        for (int joiner = 0; joiner < 3; ++joiner) {
-            std::mutex mutex;
-            std::condition_variable changed;
-            bool shareHeard = false;
-            WebSocketClient::Handlers handlers;
-            handlers.message = [&](std::string payload, bool binary) {
-                std::lock_guard lock(mutex);
-                shareHeard = shareHeard || (binary && !payload.empty() && payload[0] == 1);
-                changed.notify_all();
-            };
-            // The previous joiner has had its time at the relay: this one takes its place.
-            clock.advance(static_cast<double>(backend::LinkLimits{}.exchangeTime.count()) + 1);
-            WebSocketClient joinerSocket(*TarvikLinkRelay::address(endpoint(), roomCode, TarvikLinkRole::guest),
-                                         handlers, {}, 1 << 20);
-            {
-                std::unique_lock lock(mutex);
-                ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return shareHeard; })) << joiner;
-            }
-            joinerSocket.send(tactic.opening, true);
-        }
+        for (int joiner = 0; joiner < 3; ++joiner)
+            ASSERT_TRUE(joinAndHearTheShare(roomCode, tactic.opening)) << joiner;
 
         clock.advance(static_cast<double>(backend::LinkLimits{}.exchangeTime.count()) + 1);
         LinkEvents guestEvents;

@@ -113,6 +113,22 @@ View coverable(View content, bool covered, std::string id)
     return View(screen).id(std::move(id));
 }
 
+// Takes out of the stack's registry what `node` told it of its screen (its title or its toolbar),
+// unless another node has told it since.
+template <class Entry>
+void forgetWhatItTold(detail::Node& node, std::map<std::string, Entry> NavigationRegistry::*told)
+{
+    auto registry = node.env.get<NavigationRegistryKey>();
+    if (!registry)
+        return;
+    auto& entries = (*registry).*told;
+    auto found = entries.find(node.env.get<NavigationScreenKey>());
+    if (found == entries.end() || found->second.owner != node.path())
+        return;
+    entries.erase(found);
+    registry->noteChange();
+}
+
 // Tells the stack the title of the screen it lies in.
 struct NavigationTitlePrimitive final : detail::ContentWrapper {
     std::string title;
@@ -129,17 +145,7 @@ struct NavigationTitlePrimitive final : detail::ContentWrapper {
         entry = std::move(wanted);
         registry->noteChange();
     }
-    void willDisappear(detail::Node& node) const override
-    {
-        auto registry = node.env.get<NavigationRegistryKey>();
-        if (!registry)
-            return;
-        auto found = registry->titles.find(node.env.get<NavigationScreenKey>());
-        if (found == registry->titles.end() || found->second.owner != node.path())
-            return;
-        registry->titles.erase(found);
-        registry->noteChange();
-    }
+    void willDisappear(detail::Node& node) const override { forgetWhatItTold(node, &NavigationRegistry::titles); }
 };
 
 // Tells the stack the toolbar of the screen it lies in, which the stack shows in its bar beside
@@ -159,17 +165,7 @@ struct NavigationToolbarPrimitive final : detail::ContentWrapper {
         entry = {node.path(), items};
         registry->noteChange();
     }
-    void willDisappear(detail::Node& node) const override
-    {
-        auto registry = node.env.get<NavigationRegistryKey>();
-        if (!registry)
-            return;
-        auto found = registry->toolbars.find(node.env.get<NavigationScreenKey>());
-        if (found == registry->toolbars.end() || found->second.owner != node.path())
-            return;
-        registry->toolbars.erase(found);
-        registry->noteChange();
-    }
+    void willDisappear(detail::Node& node) const override { forgetWhatItTold(node, &NavigationRegistry::toolbars); }
 };
 
 // A toolbar: inside a navigation stack its items join the stack's bar; elsewhere they stand on a
