@@ -34,7 +34,7 @@ TEST(TarvikDrawer, WorksOutItsGeometryAndDecisions)
         bool closeOpens;
     } decisions[] = {
         {251, 0, true, true},  {250, 0, false, true}, {-250, 0.9, false, false}, {-251, 0.9, false, false},
-        {0, 0.4, false, true}, {0, 0.41, true, true}, {0, -0.5, false, false},  {0, -0.49, false, true},
+        {0, 0.4, false, true}, {0, 0.41, true, true}, {0, -0.5, false, false},   {0, -0.49, false, true},
     };
     for (const auto& decision : decisions) {
         SCOPED_TRACE(std::to_string(decision.projection) + " " + std::to_string(decision.ratio));
