@@ -14,6 +14,8 @@ namespace tarvik::views {
 // The values a view inherits from its ancestors, by typed key. A key is a type with
 // `using Value = …;` and `static Value defaultValue()`.
 class EnvironmentValues {
+    struct Entry;
+
 public:
     template <class K>
     typename K::Value get() const
@@ -35,6 +37,27 @@ public:
     }
 
     bool sameStorage(const EnvironmentValues& other) const { return m_head == other.m_head; }
+
+    // Names an environment's storage without keeping it alive. A cache inside a view value tells by
+    // it whether it is asked in the environment it was filled in; holding the environment itself
+    // would make the view own what the environment holds, which may own the view in turn.
+    class Mark {
+    public:
+        bool marks(const EnvironmentValues& env) const
+        {
+            return !m_head.owner_before(env.m_head) && !env.m_head.owner_before(m_head);
+        }
+
+    private:
+        friend class EnvironmentValues;
+        std::weak_ptr<const Entry> m_head;
+    };
+    Mark mark() const
+    {
+        Mark made;
+        made.m_head = m_head;
+        return made;
+    }
 
 private:
     template <class K>

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace tarvik::views;
 
 namespace {
@@ -290,4 +292,29 @@ TEST(Environment, KeysHaveDefaultsAndSubtreesOverrideThem)
          {std::pair{DynamicTypeSize::xxxLarge, "standard"}, std::pair{DynamicTypeSize::accessibility1, "accessibility"},
           std::pair{DynamicTypeSize::accessibility5, "accessibility"}})
         EXPECT_TRUE(TestHost(View(ReadsTextSize{}).environment<DynamicTypeSizeKey>(size)).contains(text(shown)));
+}
+
+// A view kept by something the environment holds, as a navigation stack keeps its screens' toolbar
+// items: once the host is gone, both go with it.
+TEST(Environment, AViewKeptByAnEnvironmentValueDoesNotKeepItAlive)
+{
+    struct Keeper {
+        View shown = VStack({Text("kept"), Text("beside it")});
+    };
+    struct KeeperKey {
+        using Value = std::shared_ptr<const Keeper>;
+        static Value defaultValue() { return nullptr; }
+    };
+    struct ShowsKept {
+        View body(ViewContext& ctx) const { return ctx.env<KeeperKey>()->shown; }
+    };
+    std::weak_ptr<const Keeper> left;
+    {
+        auto keeper = std::make_shared<const Keeper>();
+        left = keeper;
+        TestHost host(View(ShowsKept{}).environment<KeeperKey>(keeper), {200, 100});
+        EXPECT_TRUE(host.contains(text("kept")));
+        host.render();
+    }
+    EXPECT_TRUE(left.expired()) << "the kept text's measurements hold the environment that holds it";
 }

@@ -772,7 +772,7 @@ struct TextPrimitive final : Primitive {
             Measured& known = measuredIn(node.env);
             const std::optional<double> height = finiteLength(proposal.height);
             if (!known.squeezed || known.squeezed->first != height)
-                known.squeezed = {height, measureSqueezedKeyedText(contentOf(known), runs, node.env, height)};
+                known.squeezed = {height, measureSqueezedKeyedText(contentOf(known, node.env), runs, node.env, height)};
             return known.squeezed->second;
         }
         if (const auto prefix = prefixLayout(node, proposal))
@@ -794,7 +794,7 @@ struct TextPrimitive final : Primitive {
     // would without a key built to find it there, and its height offered no width. Stacks ask a new
     // row's text for several proposals, nearly all of them answered by its one line.
     struct Measured {
-        std::optional<EnvironmentValues> env;
+        std::optional<EnvironmentValues::Mark> env;
         std::optional<QString> content;
         std::shared_ptr<const TextLayoutResult> ideal;
         std::optional<std::pair<std::optional<double>, Size>> squeezed;
@@ -802,14 +802,14 @@ struct TextPrimitive final : Primitive {
     mutable Measured measured;
     Measured& measuredIn(const EnvironmentValues& env) const
     {
-        if (!measured.env || !measured.env->sameStorage(env))
-            measured = {env, std::nullopt, nullptr, std::nullopt};
+        if (!measured.env || !measured.env->marks(env))
+            measured = {env.mark(), std::nullopt, nullptr, std::nullopt};
         return measured;
     }
-    const QString& contentOf(Measured& known) const
+    const QString& contentOf(Measured& known, const EnvironmentValues& env) const
     {
         if (!known.content)
-            known.content = contentKey(runs, *known.env);
+            known.content = contentKey(runs, env);
         return *known.content;
     }
     std::shared_ptr<const TextLayoutResult> laidOut(const Node& node, ProposedSize proposal) const
@@ -819,7 +819,7 @@ struct TextPrimitive final : Primitive {
         const std::optional<double> height = finiteLength(proposal.height);
         if (known.ideal && idealServes(*known.ideal, width, height.has_value()))
             return known.ideal;
-        auto result = layoutKeyedText(contentOf(known), runs, node.env, width, height);
+        auto result = layoutKeyedText(contentOf(known, node.env), runs, node.env, width, height);
         if (!width && !height)
             known.ideal = result;
         return result;
