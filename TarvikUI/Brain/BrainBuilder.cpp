@@ -1,5 +1,6 @@
 #include "TarvikUI/Brain/BrainBuilder.hpp"
 
+#include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/SharedWork.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -79,6 +80,10 @@ public:
 private:
     BuilderPool()
     {
+        // The crypto library the helpers hash with sets itself up on first use and arranges its own
+        // teardown at exit. Set up here, before the helpers start, that teardown comes after this
+        // pool has joined them; a helper still running then would leave its thread's state behind.
+        tarvik::sha256({});
         const std::size_t helpers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1;
         m_helpers.reserve(helpers);
         for (std::size_t helper = 0; helper < helpers; ++helper)
