@@ -43,9 +43,9 @@ std::int64_t TarvikAnthropicAdapter::statusOfErrorType(std::string_view type)
 
 tarvik::http::Request TarvikAnthropicAdapter::encode(const TarvikModelRequest& request, const std::string& key) const
 {
-    return jsonPost(m_endpoint,
-                    {{"x-api-key", key}, {"anthropic-version", "2023-06-01"}, {"content-type", "application/json"}},
-                    requestBody(TarvikWireShape::anthropicMessages, request));
+    tarvik::http::Request sent = jsonPost(m_endpoint, {}, requestBody(TarvikWireShape::anthropicMessages, request));
+    sent.headers = anthropicHeaders(key);
+    return sent;
 }
 
 bool TarvikAnthropicAdapter::isThinkingBlock(std::string_view type)

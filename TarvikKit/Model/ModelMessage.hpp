@@ -15,6 +15,14 @@ struct TarvikModelMessage {
         friend bool operator==(const Call&, const Call&) = default;
     };
 
+    // A photo the person sent with the message.
+    struct Image {
+        std::string mediaType;
+        // The photo's bytes in base64, as the providers take them.
+        std::string base64;
+        friend bool operator==(const Image&, const Image&) = default;
+    };
+
     // The outcome of one earlier call, handed back to the model.
     struct Result {
         std::string callID;
@@ -32,6 +40,9 @@ struct TarvikModelMessage {
     // thinking block or a Gemini call's signature with the id of its call. Each adapter reads
     // only its own kind.
     std::vector<std::string> reasoningBlocks{};
+    // Written ahead of the text where the format takes photos (Anthropic's, and the chat-completions
+    // body that carries the same blocks); the other formats send the text alone.
+    std::vector<Image> images{};
 
     static TarvikModelMessage user(std::string text) { return {TarvikRole::user, std::move(text), {}, {}}; }
     static TarvikModelMessage assistant(std::string text) { return {TarvikRole::assistant, std::move(text), {}, {}}; }

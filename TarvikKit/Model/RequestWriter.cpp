@@ -25,6 +25,19 @@ Value toolDeclaration(const TarvikToolSchema& tool, std::string_view schemaKey)
     return {{"name", tool.name}, {"description", tool.summary}, {schemaKey, schemaObject(tool.parametersJSON)}};
 }
 
+// A photo as Anthropic's image block.
+Value imageBlock(const TarvikModelMessage::Image& image)
+{
+    return {{"type", "image"},
+            {"source", {{"type", "base64"}, {"media_type", image.mediaType}, {"data", image.base64}}}};
+}
+
+// The effort as the OpenAI formats take it: the sender's own word, or the table's reading of a label.
+std::string reasoningEffort(const std::string& effort, const BodyOptions& options)
+{
+    return options.effortVerbatim ? effort : std::string(effortOf(effort).reasoning);
+}
+
 // ---- Anthropic Messages
 
 // The message's thinking blocks; the reasoning another provider left in the conversation is not
@@ -43,13 +56,15 @@ std::vector<Value> thinkingBlocks(const TarvikModelMessage& message)
 Value anthropicMessage(const TarvikModelMessage& message, bool withReasoning, bool textPlain)
 {
     const char* role = message.role == TarvikRole::assistant ? "assistant" : "user";
-    if (textPlain && message.toolCalls.empty() && message.toolResults.empty() &&
+    if (textPlain && message.toolCalls.empty() && message.toolResults.empty() && message.images.empty() &&
         (!withReasoning || thinkingBlocks(message).empty()))
         return {{"role", role}, {"content", message.text}};
     Value content = Value::array();
     if (withReasoning)
         for (Value& block : thinkingBlocks(message))
             content.push_back(std::move(block));
+    for (const TarvikModelMessage::Image& image : message.images)
+        content.push_back(imageBlock(image));
     if (!message.text.empty())
         content.push_back({{"type", "text"}, {"text", message.text}});
     for (const TarvikModelMessage::Call& call : message.toolCalls)
@@ -85,11 +100,21 @@ std::optional<std::int64_t> thinkingBudget(const TarvikModelRequest& request)
     return budget;
 }
 
+Value thinkingAskedFor(const BodyOptions::Thinking& thinking)
+{
+    if (thinking.budgetTokens)
+        return {{"type", "enabled"}, {"budget_tokens", *thinking.budgetTokens}, {"display", "summarized"}};
+    return {{"type", "adaptive"}, {"display", "summarized"}};
+}
+
 Value anthropicBody(const TarvikModelRequest& request, const BodyOptions& options)
 {
-    const auto thinking = options.effortInBody ? thinkingBudget(request) : std::nullopt;
+    const bool budgetFromEffort = options.effortInBody && !options.effortVerbatim && !options.thinking;
+    const auto thinking = budgetFromEffort ? thinkingBudget(request) : std::nullopt;
     // The build function switches thinking on whenever the turn names an effort.
-    const bool withReasoning = options.effortInBody ? thinking.has_value() : request.model.effort.has_value();
+    const bool withReasoning = options.thinking       ? true
+                               : options.effortInBody ? thinking.has_value()
+                                                      : request.model.effort.has_value();
     Value messages = Value::array();
     for (const TarvikModelMessage& message : request.messages)
         messages.push_back(anthropicMessage(message, withReasoning, options.textTurnsPlain));
@@ -97,15 +122,22 @@ Value anthropicBody(const TarvikModelRequest& request, const BodyOptions& option
                   {"max_tokens", request.maxOutputTokens.value_or(anthropicDefaultCap)},
                   {"messages", std::move(messages)}};
     if (const std::string system = request.systemText(); !system.empty())
-        body["system"] = system;
+        body["system"] = options.systemCached
+                             ? Value::array(
+                                   {{{"type", "text"}, {"text", system}, {"cache_control", {{"type", "ephemeral"}}}}})
+                             : Value(system);
     if (!request.tools.empty()) {
         Value tools = Value::array();
         for (const TarvikToolSchema& tool : request.tools)
             tools.push_back(toolDeclaration(tool, "input_schema"));
         body["tools"] = std::move(tools);
     }
-    if (thinking)
+    if (options.thinking)
+        body["thinking"] = thinkingAskedFor(*options.thinking);
+    else if (thinking)
         body["thinking"] = {{"type", "enabled"}, {"budget_tokens", *thinking}};
+    if (options.effortInBody && options.effortVerbatim && request.model.effort)
+        body["output_config"] = {{"effort", *request.model.effort}};
     return body;
 }
 
@@ -119,9 +151,18 @@ Value chatCompletionsBody(const TarvikModelRequest& request, const BodyOptions& 
     for (const TarvikModelMessage& message : request.messages) {
         for (const TarvikModelMessage::Result& result : message.toolResults)
             messages.push_back({{"role", "tool"}, {"tool_call_id", result.callID}, {"content", result.content}});
-        if (message.text.empty() && message.toolCalls.empty())
+        if (message.text.empty() && message.toolCalls.empty() && message.images.empty())
             continue;
         Value object = {{"role", rawName(message.role)}, {"content", message.text}};
+        // The app builder has always sent its photos here as the Messages format's image blocks
+        // ahead of the text; they are kept so.
+        if (!message.images.empty()) {
+            Value content = Value::array();
+            for (const TarvikModelMessage::Image& image : message.images)
+                content.push_back(imageBlock(image));
+            content.push_back({{"type", "text"}, {"text", message.text}});
+            object["content"] = std::move(content);
+        }
         if (!message.toolCalls.empty()) {
             Value calls = Value::array();
             for (const TarvikModelMessage::Call& call : message.toolCalls)
@@ -141,8 +182,10 @@ Value chatCompletionsBody(const TarvikModelRequest& request, const BodyOptions& 
             tools.push_back({{"type", "function"}, {"function", toolDeclaration(tool, "parameters")}});
         body["tools"] = std::move(tools);
     }
-    if (options.effortInBody && options.acceptsReasoningEffort && request.model.effort)
-        body["reasoning_effort"] = std::string(effortOf(*request.model.effort).reasoning);
+    if (options.effortInBody && options.acceptsReasoningEffort && !options.thinkingSwitch && request.model.effort)
+        body["reasoning_effort"] = reasoningEffort(*request.model.effort, options);
+    if (options.thinkingSwitch)
+        body["thinking"] = {{"type", request.model.effort == "disabled" ? "disabled" : "enabled"}};
     return body;
 }
 
@@ -154,8 +197,9 @@ Value responsesBody(const TarvikModelRequest& request, const BodyOptions& option
     for (const TarvikModelMessage& message : request.messages) {
         if (!message.text.empty()) {
             const bool assistant = message.role == TarvikRole::assistant;
+            const bool asOutput = assistant && !options.assistantTextAsInput;
             input.push_back({{"role", assistant ? "assistant" : "user"},
-                             {"content", Value::array({{{"type", assistant ? "output_text" : "input_text"},
+                             {"content", Value::array({{{"type", asOutput ? "output_text" : "input_text"},
                                                         {"text", message.text}}})}});
         }
         for (const TarvikModelMessage::Call& call : message.toolCalls)
@@ -181,7 +225,7 @@ Value responsesBody(const TarvikModelRequest& request, const BodyOptions& option
         body["tools"] = std::move(tools);
     }
     if (options.effortInBody && request.model.effort)
-        body["reasoning"] = {{"effort", std::string(effortOf(*request.model.effort).reasoning)}};
+        body["reasoning"] = {{"effort", reasoningEffort(*request.model.effort, options)}};
     return body;
 }
 
@@ -260,6 +304,11 @@ Value requestBody(TarvikWireShape shape, const TarvikModelRequest& request, cons
     case TarvikWireShape::geminiContents: return geminiBody(request);
     }
     return chatCompletionsBody(request, options);
+}
+
+std::vector<http::Header> anthropicHeaders(const std::string& key)
+{
+    return {{"x-api-key", key}, {"anthropic-version", "2023-06-01"}, {"content-type", "application/json"}};
 }
 
 } // namespace tarvik::wire

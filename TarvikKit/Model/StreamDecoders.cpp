@@ -1,5 +1,4 @@
 #include "TarvikKit/Model/AnthropicAdapter.hpp"
-#include "TarvikKit/Model/AnthropicDelta.hpp"
 #include "TarvikKit/Model/AnthropicStream.hpp"
 #include "TarvikKit/Model/GeminiAdapter.hpp"
 #include "TarvikKit/Model/GeminiStream.hpp"
@@ -128,10 +127,33 @@ std::string compact(element value)
 
 // The failure an error reported inside a stream stands for, read by the provider's adapter as
 // it reads an unsuccessful answer of the same status, so that both paths fail alike.
-E::Failed failure(const TarvikProviderAdapter& adapter, std::int64_t status, std::string_view message)
+E::Failed failure(const TarvikProviderAdapter& adapter, std::int64_t status, std::optional<std::string_view> message,
+                  std::string_view otherwise)
 {
-    const tarvik::json::Value body = {{"error", {{"message", std::string(message)}}}};
-    return {adapter.failure(status, tarvik::wire::compact(body))};
+    const tarvik::json::Value body = {{"error", {{"message", std::string(message.value_or(otherwise))}}}};
+    return {adapter.failure(status, tarvik::wire::compact(body)), std::string(message.value_or(""))};
+}
+
+// The text of a finished Responses answer: its "output_text" when that is not empty, else the texts
+// of its output's content parts joined; empty when an output item is no object.
+std::string outputText(std::optional<element> response)
+{
+    const auto [whole, output] = members<2>(asObject(response), {"output_text", "output"});
+    if (const auto text = asString(whole); text && !text->empty())
+        return std::string(*text);
+    const auto items = asObjectArray(output);
+    if (!items)
+        return {};
+    std::string joined;
+    for (const element item : *items) {
+        simdjson::dom::array parts;
+        if (const auto content = members<1>(item, {"content"})[0]; !content || content->get(parts))
+            continue;
+        for (const element part : parts)
+            if (const auto text = asString(members<1>(part, {"text"})[0]))
+                joined += *text;
+    }
+    return joined;
 }
 
 std::string keyed(std::string_view prefix, std::int64_t index)
@@ -143,29 +165,6 @@ std::string keyed(std::string_view prefix, std::int64_t index)
 
 } // namespace
 
-TarvikAnthropicDelta TarvikAnthropicDelta::read(std::string_view payload)
-{
-    // An escaped code point (a lone surrogate among them) is ruled on by the reading of the whole
-    // JSON alone, so that both readings of a payload always agree.
-    if (payload.find("\\u") != std::string_view::npos)
-        return {};
-    const auto event = parsedObject(payload);
-    // Token counts are read from the whole event.
-    const auto [type, delta, usage, message] = members<4>(event,
-                                                          {std::string_view("type"), "delta", "usage", "message"});
-    if (!event || usage || message || asString(type) != "content_block_delta")
-        return {};
-    const auto [kind, text, thinking] = members<3>(asObject(delta), {std::string_view("type"), "text", "thinking"});
-    const auto kindName = asString(kind);
-    if (kindName == "text_delta")
-        if (const auto piece = asString(text))
-            return {Kind::reply, *piece};
-    if (kindName == "thinking_delta")
-        if (const auto piece = asString(thinking))
-            return {Kind::thought, *piece};
-    return {Kind::nothing, {}};
-}
-
 void TarvikAnthropicStream::events(std::string_view from, std::vector<TarvikStreamEvent>& into) const
 {
     const auto [type, index, block, delta, usage, message, error] = members<7>(
@@ -175,7 +174,7 @@ void TarvikAnthropicStream::events(std::string_view from, std::vector<TarvikStre
         static const TarvikAnthropicAdapter adapter("");
         const auto [errorType, text] = members<2>(asObject(error), {"type", "message"});
         into.push_back({failure(adapter, TarvikAnthropicAdapter::statusOfErrorType(asString(errorType).value_or("")),
-                                asString(text).value_or("the stream reported an error"))});
+                                asString(text), "the stream reported an error")});
         return;
     }
     // The members say what an event carries: a block's start, a change, counts. The event's own
@@ -205,12 +204,15 @@ void TarvikAnthropicStream::events(std::string_view from, std::vector<TarvikStre
     // a count given at the top level replaces the message's.
     const auto started = asObject(members<1>(asObject(message), {"usage"})[0]);
     if (started || asObject(usage)) {
-        const auto [startInput, startOutput] = members<2>(started, {"input_tokens", "output_tokens"});
-        const auto [input, output] = members<2>(asObject(usage), {"input_tokens", "output_tokens"});
+        const auto [startInput, startOutput,
+                    startCached] = members<3>(started, {"input_tokens", "output_tokens", "cache_read_input_tokens"});
+        const auto [input, output, cached] = members<3>(asObject(usage),
+                                                        {"input_tokens", "output_tokens", "cache_read_input_tokens"});
         const auto inputCount = asInteger(input) ? asInteger(input) : asInteger(startInput);
         const auto outputCount = asInteger(output) ? asInteger(output) : asInteger(startOutput);
+        const auto cachedCount = asInteger(cached) ? asInteger(cached) : asInteger(startCached);
         if (asObject(usage) || inputCount || outputCount)
-            into.push_back({E::Usage{inputCount, outputCount}});
+            into.push_back({E::Usage{inputCount, outputCount, cachedCount}});
     }
     if (eventType == "message_stop")
         into.push_back({E::Ended{}});
@@ -226,7 +228,7 @@ void TarvikOpenAIStream::events(std::string_view from, std::vector<TarvikStreamE
     if (asObject(error)) {
         static const TarvikOpenAICompatibleAdapter adapter = TarvikOpenAICompatibleAdapter::openAI();
         const auto text = asString(members<1>(error, {"message"})[0]);
-        into.push_back({failure(adapter, 500, text.value_or("the stream reported an error"))});
+        into.push_back({failure(adapter, 500, text, "the stream reported an error")});
         return;
     }
     const auto choiceList = asObjectArray(choices);
@@ -236,9 +238,12 @@ void TarvikOpenAIStream::events(std::string_view from, std::vector<TarvikStreamE
     for (const element choice : *choiceList) {
         const auto [delta, finishReason] = members<2>(choice, {"delta", "finish_reason"});
         // A delta or function that is missing or no object has no members, as an empty one would.
-        const auto [content, calls] = members<2>(delta, {"content", "tool_calls"});
+        const auto [content, reasoning, calls] = members<3>(delta, {"content", "reasoning_content", "tool_calls"});
         if (const auto text = asString(content); text && !text->empty())
             into.push_back({E::Text{std::string(*text)}});
+        // The thinking of the models that show it (Moonshot's, DeepSeek's) comes beside the text.
+        if (const auto text = asString(reasoning); text && !text->empty())
+            into.push_back({E::Thinking{std::string(*text)}});
         if (const auto callList = asObjectArray(calls)) {
             for (const element call : *callList) {
                 const auto [index, id, function] = members<3>(call, {"index", "id", "function"});
@@ -268,7 +273,7 @@ void TarvikGeminiStream::events(std::string_view from, std::vector<TarvikStreamE
         static const TarvikGeminiAdapter adapter("");
         const auto [code, text] = members<2>(error, {"code", "message"});
         into.push_back(
-            {failure(adapter, asInteger(code).value_or(500), asString(text).value_or("the stream reported an error"))});
+            {failure(adapter, asInteger(code).value_or(500), asString(text), "the stream reported an error")});
         return;
     }
     const auto candidate = first(asObjectArray(candidates));
@@ -344,13 +349,11 @@ void TarvikOpenAIResponsesStream::events(std::string_view from, std::vector<Tarv
         const auto reason = asString(members<1>(asObject(details), {"reason"})[0]);
         into.push_back({E::Finished{
             TarvikOpenAIResponsesAdapter::stopReason(asString(status).value_or(""), reason.value_or(""))}});
-        into.push_back({E::Ended{}});
+        into.push_back({E::Ended{outputText(response)}});
     } else if (*eventType == "response.failed") {
         const auto [errorCode, text] = members<2>(members<1>(asObject(response), {"error"})[0], {"code", "message"});
-        into.push_back(
-            {failure(adapter, statusOf(asString(errorCode)), asString(text).value_or("the response failed"))});
+        into.push_back({failure(adapter, statusOf(asString(errorCode)), asString(text), "the response failed")});
     } else if (*eventType == "error") {
-        into.push_back(
-            {failure(adapter, statusOf(asString(code)), asString(message).value_or("the stream reported an error"))});
+        into.push_back({failure(adapter, statusOf(asString(code)), asString(message), "the stream reported an error")});
     }
 }

@@ -58,16 +58,23 @@ struct TarvikStreamEvent {
     struct Usage {
         std::optional<std::int64_t> input;
         std::optional<std::int64_t> output;
+        // Input read from the provider's prompt cache, on top of `input`.
+        std::optional<std::int64_t> cachedInput = {};
         friend bool operator==(const Usage&, const Usage&) = default;
     };
 
     // The provider's own end of the answer arrived; a stream that stops without it was cut off.
     struct Ended {
+        // The whole answer's text, when the provider repeats it at the end; a reader that got no
+        // text pieces takes it.
+        std::string text = {};
         friend bool operator==(const Ended&, const Ended&) = default;
     };
     // The provider reported, inside the stream, that the answer failed.
     struct Failed {
         TarvikModelFailure failure;
+        // The provider's own words, empty when it gave none.
+        std::string message = {};
         friend bool operator==(const Failed&, const Failed&) = default;
     };
 

@@ -48,19 +48,25 @@ void TarvikTokenMeter::read(const tarvik::json::Value& event)
 
 void TarvikTokenMeter::absorb(const tarvik::json::Value& usage)
 {
-    std::int64_t output = m_tokens.output;
     for (const char* key : {"input_tokens", "prompt_tokens"})
-        if (const auto value = integerAt(usage, key))
-            m_input = std::max(m_input, *value);
+        count(integerAt(usage, key), std::nullopt, std::nullopt);
     for (const char* key : {"output_tokens", "completion_tokens"})
-        if (const auto value = integerAt(usage, key))
-            output = std::max(output, *value);
+        count(std::nullopt, std::nullopt, integerAt(usage, key));
+    count(std::nullopt, integerAt(usage, "cache_read_input_tokens"), std::nullopt);
+}
+
+void TarvikTokenMeter::count(std::optional<std::int64_t> input, std::optional<std::int64_t> cachedInput,
+                             std::optional<std::int64_t> output)
+{
+    if (input)
+        m_input = std::max(m_input, *input);
+    if (output)
+        m_tokens.output = std::max(m_tokens.output, *output);
     // Cache reads come on top of the uncached input; like the other counts a repeated report
     // keeps the largest value instead of adding up.
-    if (const auto value = integerAt(usage, "cache_read_input_tokens"))
-        m_cacheRead = std::max(m_cacheRead, *value);
+    if (cachedInput)
+        m_cacheRead = std::max(m_cacheRead, *cachedInput);
     m_tokens.input = tarvik::saturatingAdd(m_input, m_cacheRead);
-    m_tokens.output = output;
 }
 
 namespace {

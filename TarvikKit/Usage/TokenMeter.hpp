@@ -3,6 +3,8 @@
 #include "TarvikKit/Usage/TokenCount.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // The running token counts of one provider answer, read out of its JSON events. Every count keeps
@@ -14,6 +16,10 @@ public:
 
     // Takes one decoded event; anything that is not a usage count is ignored.
     void read(const tarvik::json::Value& event);
+    // Takes the counts one event carried, as a stream decoder read them: the uncached input, the
+    // input read from the provider's cache and the output.
+    void count(std::optional<std::int64_t> input, std::optional<std::int64_t> cachedInput,
+               std::optional<std::int64_t> output);
 
 private:
     void absorb(const tarvik::json::Value& usage);

@@ -1,10 +1,12 @@
 #include "TarvikUI/Builder/Agent.hpp"
 
+#include "TarvikKit/Model/ModelRequest.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
+#include "TarvikUI/Builder/StreamReading.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
@@ -197,81 +199,35 @@ std::string TarvikAgent::plainText(const tarvik::json::Value* content)
     return joined;
 }
 
-std::optional<std::string> TarvikAgent::responsesOutputText(const tarvik::json::Value& object)
+TarvikModelRequest TarvikAgent::modelTurn(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
+                                          const std::string& system, std::optional<std::int64_t> maxOutputTokens)
 {
-    const auto response = object.find("response");
-    const auto& root = response != object.end() && response->is_object() ? *response : object;
-    if (const auto text = root.find("output_text");
-        text != root.end() && text->is_string() && !text->get_ref<const std::string&>().empty())
-        return text->get<std::string>();
-    const auto output = root.find("output");
-    if (output == root.end() || !output->is_array())
-        return std::nullopt;
-    std::string joined;
-    for (const auto& item : *output) {
-        if (!item.is_object())
-            return std::nullopt;
-        const auto content = item.find("content");
-        if (content == item.end() || !content->is_array())
-            continue;
-        for (const auto& part : *content) {
-            if (!part.is_object())
-                continue;
-            if (const auto text = part.find("text"); text != part.end() && text->is_string())
-                joined += text->get<std::string>();
-        }
+    TarvikModelRequest turn{{std::string(tarvik::rawName(request.provider)), request.modelID, request.effort},
+                            {{system, TarvikTrust::system, "tarvik"}},
+                            {},
+                            {},
+                            maxOutputTokens};
+    if (!messages.is_array())
+        return turn;
+    for (const auto& message : messages) {
+        const auto* role = tarvik::builder::member(message, "role");
+        const auto* content = tarvik::builder::member(message, "content");
+        TarvikModelMessage turnMessage{
+            role && *role == "assistant" ? TarvikRole::assistant : TarvikRole::user, plainText(content), {}, {}};
+        if (content && content->is_array())
+            for (const auto& block : *content) {
+                const auto* type = tarvik::builder::member(block, "type");
+                const auto* source = tarvik::builder::member(block, "source");
+                if (!type || *type != "image" || !source)
+                    continue;
+                const auto* mediaType = tarvik::builder::member(*source, "media_type");
+                const auto* data = tarvik::builder::member(*source, "data");
+                turnMessage.images.push_back({mediaType && mediaType->is_string() ? mediaType->get<std::string>() : "",
+                                              data && data->is_string() ? data->get<std::string>() : ""});
+            }
+        turn.messages.push_back(std::move(turnMessage));
     }
-    return joined.empty() ? std::nullopt : std::optional(joined);
-}
-
-namespace {
-
-// The candidates of a Gemini answer that are objects.
-std::vector<const tarvik::json::Value*> candidatesOf(const tarvik::json::Value& object)
-{
-    std::vector<const tarvik::json::Value*> found;
-    const auto candidates = object.find("candidates");
-    if (candidates == object.end() || !candidates->is_array())
-        return found;
-    for (const auto& candidate : *candidates) {
-        if (candidate.is_object())
-            found.push_back(&candidate);
-    }
-    return found;
-}
-
-} // namespace
-
-std::optional<std::string> TarvikAgent::geminiFinishReason(const tarvik::json::Value& object)
-{
-    std::optional<std::string> reason;
-    for (const auto* candidate : candidatesOf(object)) {
-        if (const auto found = candidate->find("finishReason"); found != candidate->end() && found->is_string())
-            reason = found->get<std::string>();
-    }
-    return reason;
-}
-
-std::optional<std::string> TarvikAgent::geminiText(const tarvik::json::Value& object)
-{
-    std::string joined;
-    for (const auto* candidate : candidatesOf(object)) {
-        const auto content = candidate->find("content");
-        if (content == candidate->end() || !content->is_object())
-            continue;
-        const auto parts = content->find("parts");
-        if (parts == content->end() || !parts->is_array())
-            continue;
-        for (const auto& part : *parts) {
-            if (!part.is_object())
-                continue;
-            if (const auto thought = part.find("thought"); thought != part.end() && *thought == true)
-                continue;
-            if (const auto text = part.find("text"); text != part.end() && text->is_string())
-                joined += text->get<std::string>();
-        }
-    }
-    return joined.empty() ? std::nullopt : std::optional(joined);
+    return turn;
 }
 
 bool TarvikAgent::geminiStreamUnavailable(const TarvikAgentError& error)

@@ -10,6 +10,7 @@
 #include "TarvikUI/Tools/Tool.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct TarvikModelRequest;
+struct TarvikStreamEvent;
+enum class TarvikWireShape;
 
 namespace tarvik::http {
 class Client;
@@ -34,8 +39,8 @@ class TarvikAgent : public TarvikBuilding {
 public:
     // Receives the whole text so far, never the latest piece alone, on the calling thread.
     using OnText = std::function<void(const std::string& text)>;
-    // Turns one event of a stream into the text it adds, if any.
-    using Extract = std::function<std::optional<std::string>(const tarvik::json::Value& event)>;
+    // Turns one event the format's decoder read from a stream into the text it adds, if any.
+    using Extract = std::function<std::string(const TarvikStreamEvent& event)>;
 
     static constexpr std::string_view keychainAccount = "agent.anthropic";
     static constexpr std::string_view modelAccount = "agent.model";
@@ -153,9 +158,10 @@ public:
     // ---- Shared readers ----
     static bool isTransient(const TarvikAgentError& error);
     static std::string plainText(const tarvik::json::Value* content);
-    static std::optional<std::string> responsesOutputText(const tarvik::json::Value& object);
-    static std::optional<std::string> geminiFinishReason(const tarvik::json::Value& object);
-    static std::optional<std::string> geminiText(const tarvik::json::Value& object);
+    // The message list (the Messages format's turns, photos as its image blocks) under the system
+    // text as one turn for the one request writer, capped at `maxOutputTokens` when given.
+    static TarvikModelRequest modelTurn(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
+                                        const std::string& system, std::optional<std::int64_t> maxOutputTokens);
     static bool geminiStreamUnavailable(const TarvikAgentError& error);
 
     // The provider request, or the build-function request standing in for it, and which it is.
@@ -168,9 +174,9 @@ private:
     Outgoing routed(tarvik::http::Request direct, std::string_view provider, std::string_view model,
                     const std::optional<std::string>& effort, bool stream) const;
 
-    std::string consumeSSE(const Outgoing& outgoing, std::string_view provider, std::string_view host,
-                           std::string_view model, const OnText& onPartial, const Extract& extract,
-                           std::stop_token stop) const;
+    std::string consumeSSE(const Outgoing& outgoing, TarvikWireShape shape, std::string_view provider,
+                           std::string_view host, std::string_view model, const OnText& onPartial,
+                           const Extract& extract, std::stop_token stop) const;
     std::string consumeOpenAISSE(const Outgoing& outgoing, std::string_view provider, std::string_view host,
                                  std::string_view model, const OnText& onPartial, const OnText& onThought,
                                  std::stop_token stop) const;

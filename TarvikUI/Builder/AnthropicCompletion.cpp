@@ -1,4 +1,8 @@
-#include "TarvikKit/Model/AnthropicDelta.hpp"
+#include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/RequestWriter.hpp"
+#include "TarvikKit/Model/StreamDecoder.hpp"
+#include "TarvikKit/Model/StreamEvent.hpp"
+#include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikKit/Usage/TokenMeter.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Overloaded.hpp"
@@ -10,9 +14,10 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <charconv>
+#include <variant>
+#include <vector>
 
 namespace TarvikUI {
-using tarvik::builder::member;
 namespace {
 
 constexpr std::string_view anthropicName = "Anthropic";
@@ -98,28 +103,22 @@ std::string TarvikAgent::completeOnce(const tarvik::json::Value& messages, const
     direct.method = "POST";
     direct.url = root + "/v1/messages";
     direct.timeout = std::chrono::seconds(300);
-    direct.headers = {{"x-api-key", key}, {"anthropic-version", "2023-06-01"}, {"content-type", "application/json"}};
+    direct.headers = tarvik::wire::anthropicHeaders(key);
 
-    tarvik::json::Value body = tarvik::json::Value::object();
-    body["model"] = request.modelID;
-    body["max_tokens"] = 64000;
-    body["stream"] = true;
-    body["system"] = tarvik::json::Value::array(
-        {{{"type", "text"}, {"text", system}, {"cache_control", {{"type", "ephemeral"}}}}});
-    body["messages"] = messages;
+    tarvik::wire::BodyOptions options{.textTurnsPlain = true, .effortVerbatim = true, .systemCached = true};
     std::visit(tarvik::Overloaded{
                    [&](const TarvikAgentThinking::Extended& extended) {
-                       body["thinking"] = {
-                           {"type", "enabled"}, {"budget_tokens", extended.budgetTokens}, {"display", "summarized"}};
+                       options.thinking = tarvik::wire::BodyOptions::Thinking{extended.budgetTokens};
                    },
                    [&](const TarvikAgentThinking::Adaptive&) {
-                       body["thinking"] = {{"type", "adaptive"}, {"display", "summarized"}};
+                       options.thinking = tarvik::wire::BodyOptions::Thinking{std::nullopt};
                    },
                    [](const TarvikAgentThinking::None&) {},
                },
                request.thinking.value);
-    if (request.effort)
-        body["output_config"] = {{"effort", *request.effort}};
+    tarvik::json::Value body = tarvik::wire::requestBody(TarvikWireShape::anthropicMessages,
+                                                         modelTurn(messages, request, system, 64000), options);
+    body["stream"] = true;
     direct.body = tarvik::json::dump(body);
 
     const Outgoing outgoing = routed(std::move(direct), anthropicName, request.modelID, request.effort, false);
@@ -127,64 +126,40 @@ std::string TarvikAgent::completeOnce(const tarvik::json::Value& messages, const
 
     std::string reply;
     std::string thought;
-    std::optional<std::string> stopReason;
+    std::optional<TarvikStopReason> stopReason;
     TarvikTokenMeter meter;
+    const TarvikStreamDecoder& decoder = tarvik::wire::decoderOf(TarvikWireShape::anthropicMessages);
+    std::vector<TarvikStreamEvent> events;
     const auto onLine = [&](std::string_view line) {
         const auto payload = tarvik::builder::dataPayload(line);
         if (!payload)
             return true;
         if (*payload == "[DONE]")
             return false;
-        // Text and thought pieces, nearly every event of a reply, are read without a JSON tree.
-        switch (const auto quick = TarvikAnthropicDelta::read(*payload); quick.kind) {
-        case TarvikAnthropicDelta::Kind::reply:
-            tarvik::builder::appendBounded(reply, quick.text);
-            if (onPartial)
-                onPartial(reply);
-            return true;
-        case TarvikAnthropicDelta::Kind::thought:
-            tarvik::builder::appendBounded(thought, quick.text);
-            if (onThought)
-                onThought(thought);
-            return true;
-        case TarvikAnthropicDelta::Kind::nothing: return true;
-        case TarvikAnthropicDelta::Kind::unread: break;
-        }
-        const auto event = tarvik::json::parseOrNothing(*payload);
-        if (!event || !event->is_object())
-            return true;
-        meter.read(*event);
-        const auto* type = member(*event, "type");
-        if (!type || !type->is_string())
-            return true;
-        if (*type == "content_block_delta") {
-            const auto* delta = member(*event, "delta");
-            if (!delta || !delta->is_object())
-                return true;
-            const auto* kind = member(*delta, "type");
-            if (kind && *kind == "text_delta") {
-                if (const auto* text = member(*delta, "text"); text && text->is_string()) {
-                    tarvik::builder::appendBounded(reply, text->get_ref<const std::string&>());
-                    if (onPartial)
-                        onPartial(reply);
-                }
-            } else if (kind && *kind == "thinking_delta") {
-                if (const auto* text = member(*delta, "thinking"); text && text->is_string()) {
-                    tarvik::builder::appendBounded(thought, text->get_ref<const std::string&>());
-                    if (onThought)
-                        onThought(thought);
-                }
-            }
-        } else if (*type == "message_delta") {
-            if (const auto* delta = member(*event, "delta"); delta && delta->is_object()) {
-                const auto* reason = member(*delta, "stop_reason");
-                stopReason = reason && reason->is_string() ? std::optional(reason->get<std::string>()) : std::nullopt;
-            }
-        } else if (*type == "error") {
-            const auto* error = member(*event, "error");
-            const auto* message = error && error->is_object() ? member(*error, "message") : nullptr;
-            throw TarvikAgentError::api(message && message->is_string() ? message->get<std::string>()
-                                                                        : TarvikL10n::s("agent.error.unknown"));
+        events.clear();
+        decoder.events(*payload, events);
+        for (const TarvikStreamEvent& event : events) {
+            using E = TarvikStreamEvent;
+            std::visit(tarvik::Overloaded{
+                           [&](const E::Text& text) {
+                               tarvik::builder::appendBounded(reply, text.text);
+                               if (onPartial)
+                                   onPartial(reply);
+                           },
+                           [&](const E::Thinking& text) {
+                               tarvik::builder::appendBounded(thought, text.text);
+                               if (onThought)
+                                   onThought(thought);
+                           },
+                           [&](const E::Finished& finished) { stopReason = finished.reason; },
+                           [&](const E::Usage& usage) { meter.count(usage.input, usage.cachedInput, usage.output); },
+                           [](const E::Failed& failed) {
+                               throw TarvikAgentError::api(failed.message.empty() ? TarvikL10n::s("agent.error.unknown")
+                                                                                  : failed.message);
+                           },
+                           [](const auto&) {},
+                       },
+                       event.value);
         }
         return true;
     };
@@ -196,9 +171,9 @@ std::string TarvikAgent::completeOnce(const tarvik::json::Value& messages, const
         onLine, std::move(stop));
 
     setLastTokens(meter.tokens());
-    if (stopReason == "refusal")
+    if (stopReason == TarvikStopReason::refused)
         throw TarvikAgentError::refused();
-    if (stopReason == "max_tokens")
+    if (stopReason == TarvikStopReason::lengthCapped)
         throw TarvikAgentError::truncated();
     if (reply.empty())
         throw TarvikAgentError::unreadable(TarvikL10n::s("agent.error.empty"));

@@ -1,3 +1,7 @@
+#include "TarvikKit/Model/ModelRequest.hpp"
+#include "TarvikKit/Model/RequestWriter.hpp"
+#include "TarvikKit/Model/StreamEvent.hpp"
+#include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/ProviderAddress.hpp"
@@ -6,8 +10,9 @@
 #include "TarvikUI/Builder/StreamReading.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 
+#include <variant>
+
 namespace TarvikUI {
-using tarvik::builder::member;
 namespace {
 
 std::string openAIRoot()
@@ -64,17 +69,12 @@ std::string TarvikAgent::completeOpenAICompatible(const tarvik::json::Value& mes
         provider != TarvikAgentProvider::openai)
         throw TarvikAgentError::api("internal: openai path for " + std::string(tarvik::rawName(provider)));
 
-    tarvik::json::Value list = tarvik::json::Value::array({{{"role", "system"}, {"content", system}}});
-    if (messages.is_array())
-        list.insert(list.end(), messages.begin(), messages.end());
-    tarvik::json::Value body = tarvik::json::Value::object();
-    body["model"] = request.modelID;
-    body["messages"] = std::move(list);
+    // Moonshot takes a thinking switch where the others take the effort.
+    const bool moonshot = provider == TarvikAgentProvider::kimi;
+    tarvik::json::Value body = tarvik::wire::requestBody(
+        TarvikWireShape::chatCompletions, modelTurn(messages, request, system, std::nullopt),
+        {.acceptsReasoningEffort = !moonshot, .effortVerbatim = true, .thinkingSwitch = moonshot});
     body["stream"] = true;
-    if (provider != TarvikAgentProvider::kimi && request.effort)
-        body["reasoning_effort"] = *request.effort;
-    if (provider == TarvikAgentProvider::kimi)
-        body["thinking"] = {{"type", request.effort == "disabled" ? "disabled" : "enabled"}};
 
     const std::string address = chatRoot(provider) + "/v1/chat/completions";
     const std::string name = tarvik::displayName(provider);
@@ -96,23 +96,10 @@ std::string TarvikAgent::completeKieResponses(const tarvik::json::Value& message
 
     const std::string address = (openAI ? openAIRoot() : TarvikKieConfig::baseURL()) +
                                 request.endpointPath.value_or("/codex/v1/responses");
-    tarvik::json::Value input = tarvik::json::Value::array();
-    if (messages.is_array()) {
-        for (const auto& message : messages) {
-            const auto* role = member(message, "role");
-            input.push_back(
-                {{"role", role && role->is_string() ? role->get<std::string>() : std::string("user")},
-                 {"content", tarvik::json::Value::array(
-                                 {{{"type", "input_text"}, {"text", plainText(member(message, "content"))}}})}});
-        }
-    }
-    tarvik::json::Value body = tarvik::json::Value::object();
-    body["model"] = request.modelID;
-    body["instructions"] = system;
-    body["input"] = std::move(input);
+    tarvik::json::Value body = tarvik::wire::requestBody(TarvikWireShape::openAIResponses,
+                                                         modelTurn(messages, request, system, std::nullopt),
+                                                         {.effortVerbatim = true, .assistantTextAsInput = true});
     body["stream"] = true;
-    if (request.effort)
-        body["reasoning"] = {{"effort", *request.effort}};
 
     const Outgoing outgoing = routed(jsonPost(address, key, body), name, request.modelID, request.effort, false);
     std::string host = tarvik::builder::hostOf(address);
@@ -121,18 +108,17 @@ std::string TarvikAgent::completeKieResponses(const tarvik::json::Value& message
     // A streamed reply is built from its deltas; one that came without any is read whole from its
     // completion event.
     bool sawDelta = false;
-    const Extract extract = [&sawDelta](const tarvik::json::Value& event) -> std::optional<std::string> {
-        const auto* type = member(event, "type");
-        if (type && *type == "response.output_text.delta") {
+    const Extract extract = [&sawDelta](const TarvikStreamEvent& event) -> std::string {
+        if (const auto* text = std::get_if<TarvikStreamEvent::Text>(&event.value)) {
             sawDelta = true;
-            const auto* delta = member(event, "delta");
-            return delta && delta->is_string() ? std::optional(delta->get<std::string>()) : std::nullopt;
+            return text->text;
         }
-        if (!sawDelta && type && *type == "response.completed")
-            return responsesOutputText(event);
-        return std::nullopt;
+        if (const auto* ended = std::get_if<TarvikStreamEvent::Ended>(&event.value); ended && !sawDelta)
+            return ended->text;
+        return {};
     };
-    return consumeSSE(outgoing, name, host, request.modelID, onPartial, extract, std::move(stop));
+    return consumeSSE(outgoing, TarvikWireShape::openAIResponses, name, host, request.modelID, onPartial, extract,
+                      std::move(stop));
 }
 
 std::string TarvikAgent::completeKieGemini(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
@@ -144,19 +130,8 @@ std::string TarvikAgent::completeKieGemini(const tarvik::json::Value& messages, 
         throw TarvikAgentError::missingProviderKey(std::string(TarvikKieConfig::displayName));
     const std::string path = request.endpointPath.value_or("/gemini/v1/models/" + request.modelID + ":generateContent");
 
-    tarvik::json::Value contents = tarvik::json::Value::array();
-    if (messages.is_array()) {
-        for (const auto& message : messages) {
-            const auto* role = member(message, "role");
-            contents.push_back(
-                {{"role", role && *role == "assistant" ? "model" : "user"},
-                 {"parts", tarvik::json::Value::array({{{"text", plainText(member(message, "content"))}}})}});
-        }
-    }
-    tarvik::json::Value body = tarvik::json::Value::object();
-    body["systemInstruction"] = {{"parts", tarvik::json::Value::array({{{"text", system}}})}};
-    body["contents"] = std::move(contents);
-    body["generationConfig"] = {{"maxOutputTokens", 65536}};
+    const tarvik::json::Value body = tarvik::wire::requestBody(TarvikWireShape::geminiContents,
+                                                               modelTurn(messages, request, system, 65536));
 
     std::string streaming = path;
     if (streaming.find(":streamGenerateContent") == std::string::npos) {

@@ -1,3 +1,6 @@
+#include "TarvikKit/Model/StreamDecoder.hpp"
+#include "TarvikKit/Model/StreamEvent.hpp"
+#include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Url.hpp"
@@ -8,6 +11,9 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Toolbox/KieClient.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
+
+#include <variant>
+#include <vector>
 
 namespace TarvikUI {
 using tarvik::builder::member;
@@ -36,14 +42,6 @@ std::string utf8OrEmpty(const std::string& body)
     return tarvik::text::isValidUtf8(body) ? body : std::string();
 }
 
-bool cutOff(const std::optional<std::string>& reason)
-{
-    if (!reason)
-        return false;
-    const std::string upper = tarvik::text::uppercased(*reason);
-    return upper == "MAX_TOKENS" || upper == "LENGTH";
-}
-
 // The decoded JSON object of a "data: " line; nothing for any other line or payload. Sets `done`
 // at "[DONE]".
 std::optional<tarvik::json::Value> eventOf(std::string_view line, bool& done)
@@ -70,12 +68,14 @@ struct StopWhole {};
 
 } // namespace
 
-std::string TarvikAgent::consumeSSE(const Outgoing& outgoing, std::string_view provider, std::string_view host,
-                                    std::string_view model, const OnText& onPartial, const Extract& extract,
-                                    std::stop_token stop) const
+std::string TarvikAgent::consumeSSE(const Outgoing& outgoing, TarvikWireShape shape, std::string_view provider,
+                                    std::string_view host, std::string_view model, const OnText& onPartial,
+                                    const Extract& extract, std::stop_token stop) const
 {
     std::string reply;
     bool sawEvent = false;
+    const TarvikStreamDecoder& decoder = tarvik::wire::decoderOf(shape);
+    std::vector<TarvikStreamEvent> events;
     tarvik::builder::readStream(
         *session, outgoing, provider, host,
         [&](const tarvik::http::Response& head, const std::string& body) {
@@ -90,12 +90,16 @@ std::string TarvikAgent::consumeSSE(const Outgoing& outgoing, std::string_view p
                 return false;
             if (!event)
                 return true;
+            // The generation service wraps a refusal of its own around the provider's stream.
             TarvikKieClient::throwIfRejected(*event);
-            if (const auto piece = extract(*event); piece && !piece->empty()) {
-                tarvik::builder::appendBounded(reply, *piece);
-                if (onPartial)
-                    onPartial(reply);
-            }
+            events.clear();
+            decoder.events(*tarvik::builder::dataPayload(line), events);
+            for (const TarvikStreamEvent& decoded : events)
+                if (const std::string piece = extract(decoded); !piece.empty()) {
+                    tarvik::builder::appendBounded(reply, piece);
+                    if (onPartial)
+                        onPartial(reply);
+                }
             sawEvent = true;
             return true;
         },
@@ -111,7 +115,9 @@ std::string TarvikAgent::consumeOpenAISSE(const Outgoing& outgoing, std::string_
 {
     std::string reply;
     std::string thought;
-    std::optional<std::string> finishReason;
+    std::optional<TarvikStopReason> finishReason;
+    const TarvikStreamDecoder& decoder = tarvik::wire::decoderOf(TarvikWireShape::chatCompletions);
+    std::vector<TarvikStreamEvent> events;
     tarvik::builder::readStream(
         *session, outgoing, provider, host,
         [&](const tarvik::http::Response& head, const std::string& body) {
@@ -128,37 +134,34 @@ std::string TarvikAgent::consumeOpenAISSE(const Outgoing& outgoing, std::string_
             throw TarvikAgentError::api(tarvik::builder::httpFailure(head.status, model, detail));
         },
         [&](std::string_view line) {
-            bool done = false;
-            const auto chunk = eventOf(line, done);
-            if (done)
+            const auto payload = tarvik::builder::dataPayload(line);
+            if (!payload)
+                return true;
+            if (*payload == "[DONE]")
                 return false;
-            const auto* choices = chunk ? member(*chunk, "choices") : nullptr;
-            if (!choices || !choices->is_array() || choices->empty() || !choices->front().is_object())
-                return true;
-            const auto& choice = choices->front();
-            if (const auto* reason = member(choice, "finish_reason"); reason && reason->is_string())
-                finishReason = reason->get<std::string>();
-            const auto* delta = member(choice, "delta");
-            if (!delta || !delta->is_object())
-                return true;
-            if (const auto* content = member(*delta, "content");
-                content && content->is_string() && !content->get_ref<const std::string&>().empty()) {
-                tarvik::builder::appendBounded(reply, content->get_ref<const std::string&>());
-                if (onPartial)
-                    onPartial(reply);
-            }
-            if (const auto* reasoning = member(*delta, "reasoning_content");
-                reasoning && reasoning->is_string() && !reasoning->get_ref<const std::string&>().empty()) {
-                tarvik::builder::appendBounded(thought, reasoning->get_ref<const std::string&>());
-                if (onThought)
-                    onThought(thought);
+            events.clear();
+            decoder.events(*payload, events);
+            // An error the stream carries, and the token counts, are not read on this road.
+            for (const TarvikStreamEvent& event : events) {
+                using E = TarvikStreamEvent;
+                if (const auto* text = std::get_if<E::Text>(&event.value)) {
+                    tarvik::builder::appendBounded(reply, text->text);
+                    if (onPartial)
+                        onPartial(reply);
+                } else if (const auto* reasoning = std::get_if<E::Thinking>(&event.value)) {
+                    tarvik::builder::appendBounded(thought, reasoning->text);
+                    if (onThought)
+                        onThought(thought);
+                } else if (const auto* finished = std::get_if<E::Finished>(&event.value)) {
+                    finishReason = finished->reason;
+                }
             }
             return true;
         },
         std::move(stop));
     if (reply.empty())
         throw TarvikAgentError::unreadable(TarvikL10n::s("agent.error.empty"));
-    if (cutOff(finishReason))
+    if (finishReason == TarvikStopReason::lengthCapped)
         throw TarvikAgentError::truncated();
     return reply;
 }
@@ -174,14 +177,17 @@ std::string TarvikAgent::streamKieGemini(const std::string& path, const std::str
     if (host.empty())
         host = TarvikKieConfig::defaultHost;
 
-    std::optional<std::string> finishReason;
-    const Extract extract = [&finishReason](const tarvik::json::Value& event) {
-        if (auto reason = geminiFinishReason(event))
-            finishReason = std::move(reason);
-        return geminiText(event);
+    // Gemini's thinking never reaches the person on this road.
+    std::optional<TarvikStopReason> finishReason;
+    const Extract extract = [&finishReason](const TarvikStreamEvent& event) -> std::string {
+        if (const auto* finished = std::get_if<TarvikStreamEvent::Finished>(&event.value))
+            finishReason = finished->reason;
+        const auto* text = std::get_if<TarvikStreamEvent::Text>(&event.value);
+        return text ? text->text : std::string();
     };
-    std::string reply = consumeSSE(outgoing, name, host, model, onPartial, extract, std::move(stop));
-    if (cutOff(finishReason))
+    std::string reply = consumeSSE(outgoing, TarvikWireShape::geminiContents, name, host, model, onPartial, extract,
+                                   std::move(stop));
+    if (finishReason == TarvikStopReason::lengthCapped)
         throw TarvikAgentError::truncated();
     return reply;
 }
@@ -222,12 +228,17 @@ std::string TarvikAgent::completeKieGeminiWhole(const std::string& path, const s
     if (!object || !object->is_object())
         throw TarvikAgentError::unreadable(TarvikL10n::s("agent.error.notjson"));
     TarvikKieClient::throwIfRejected(*object);
-    const auto text = geminiText(*object);
-    if (!text)
+    // A whole answer is the one event of a stream that says everything at once; its thinking is
+    // left out.
+    std::string text;
+    for (const TarvikStreamEvent& event : tarvik::wire::decoderOf(TarvikWireShape::geminiContents).events(answer))
+        if (const auto* piece = std::get_if<TarvikStreamEvent::Text>(&event.value))
+            text += piece->text;
+    if (text.empty())
         throw TarvikAgentError::unreadable(TarvikL10n::s("agent.error.empty"));
     if (onPartial)
-        onPartial(*text);
-    return *text;
+        onPartial(text);
+    return text;
 }
 
 } // namespace TarvikUI

@@ -137,4 +137,97 @@ TEST(RequestWriter, OnlyTurnsOfTextAloneAreWrittenPlain)
     EXPECT_EQ(messages[3]["content"][0]["type"], "tool_result");
 }
 
+// The app builder's options write the bodies the builder has always sent: its efforts as the
+// provider's own words, its thinking summarised, its system text cached, Moonshot's switch, input
+// text on every Responses turn, and its photos as image blocks wherever they go.
+TEST(RequestWriter, TheBuildersOptionsWriteItsBodies)
+{
+    const auto turn = [](std::optional<std::string> effort, std::optional<std::int64_t> cap) {
+        TarvikModelMessage look = TarvikModelMessage::user("Look");
+        look.images = {{"image/png", "cG5n"}};
+        return TarvikModelRequest{{"any", "m", std::move(effort), false},
+                                  {{"SYS", TarvikTrust::system, "tarvik"}},
+                                  {look, TarvikModelMessage::assistant("Seen."), TarvikModelMessage::user("Now")},
+                                  {},
+                                  cap};
+    };
+    const Value photo = {{"type", "image"},
+                         {"source", {{"type", "base64"}, {"media_type", "image/png"}, {"data", "cG5n"}}}};
+    const Value turns = Value::array(
+        {{{"role", "user"}, {"content", Value::array({photo, {{"type", "text"}, {"text", "Look"}}})}},
+         {{"role", "assistant"}, {"content", "Seen."}},
+         {{"role", "user"}, {"content", "Now"}}});
+    Value chatTurns = turns;
+    chatTurns.insert(chatTurns.begin(), Value{{"role", "system"}, {"content", "SYS"}});
+    const auto inputText = [](const char* role, const char* text) {
+        return Value{{"role", role}, {"content", Value::array({{{"type", "input_text"}, {"text", text}}})}};
+    };
+    const auto parts = [](const char* role, const char* text) {
+        return Value{{"role", role}, {"parts", Value::array({{{"text", text}}})}};
+    };
+    const struct {
+        const char* name;
+        Shape shape;
+        TarvikModelRequest request;
+        tarvik::wire::BodyOptions options;
+        Value body;
+    } cases[] = {
+        {"anthropic",
+         Shape::anthropicMessages,
+         turn("xhigh", 64000),
+         {.textTurnsPlain = true, .effortVerbatim = true, .thinking = {{2048}}, .systemCached = true},
+         {{"model", "m"},
+          {"max_tokens", 64000},
+          {"system", Value::array({{{"type", "text"}, {"text", "SYS"}, {"cache_control", {{"type", "ephemeral"}}}}})},
+          {"messages", turns},
+          {"thinking", {{"type", "enabled"}, {"budget_tokens", 2048}, {"display", "summarized"}}},
+          {"output_config", {{"effort", "xhigh"}}}}},
+        {"anthropic without thinking",
+         Shape::anthropicMessages,
+         turn(std::nullopt, 64000),
+         {.textTurnsPlain = true, .effortVerbatim = true, .systemCached = true},
+         {{"model", "m"},
+          {"max_tokens", 64000},
+          {"system", Value::array({{{"type", "text"}, {"text", "SYS"}, {"cache_control", {{"type", "ephemeral"}}}}})},
+          {"messages", turns}}},
+        {"chat completions",
+         Shape::chatCompletions,
+         turn("xhigh", std::nullopt),
+         {.effortVerbatim = true},
+         {{"model", "m"}, {"messages", chatTurns}, {"reasoning_effort", "xhigh"}}},
+        {"moonshot",
+         Shape::chatCompletions,
+         turn("disabled", std::nullopt),
+         {.acceptsReasoningEffort = false, .effortVerbatim = true, .thinkingSwitch = true},
+         {{"model", "m"}, {"messages", chatTurns}, {"thinking", {{"type", "disabled"}}}}},
+        {"moonshot without effort",
+         Shape::chatCompletions,
+         turn(std::nullopt, std::nullopt),
+         {.acceptsReasoningEffort = false, .effortVerbatim = true, .thinkingSwitch = true},
+         {{"model", "m"}, {"messages", chatTurns}, {"thinking", {{"type", "enabled"}}}}},
+        {"responses",
+         Shape::openAIResponses,
+         turn("xhigh", std::nullopt),
+         {.effortVerbatim = true, .assistantTextAsInput = true},
+         {{"model", "m"},
+          {"instructions", "SYS"},
+          {"input",
+           Value::array({inputText("user", "Look"), inputText("assistant", "Seen."), inputText("user", "Now")})},
+          {"reasoning", {{"effort", "xhigh"}}}}},
+        {"gemini",
+         Shape::geminiContents,
+         turn(std::nullopt, 65536),
+         {},
+         {{"systemInstruction", {{"parts", Value::array({{{"text", "SYS"}}})}}},
+          {"contents", Value::array({parts("user", "Look"), parts("model", "Seen."), parts("user", "Now")})},
+          {"generationConfig", {{"maxOutputTokens", 65536}}}}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        // Compared as parsed JSON: the order of an object's keys is nobody's concern.
+        const auto parsed = [](const Value& body) { return nlohmann::json::parse(tarvik::json::dump(body)); };
+        EXPECT_EQ(parsed(tarvik::wire::requestBody(entry.shape, entry.request, entry.options)), parsed(entry.body));
+    }
+}
+
 } // namespace

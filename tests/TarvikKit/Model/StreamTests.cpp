@@ -204,10 +204,10 @@ TEST(StreamDecoders, ReadEachProviderFamilysPayloads)
          {{E::ThinkingSigned{"EqQB"}}}},
         {&anthropic,
          R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})",
-         {{E::Failed{F::modelUnavailable("anthropic", "Overloaded")}}}},
+         {{E::Failed{F::modelUnavailable("anthropic", "Overloaded"), "Overloaded"}}}},
         {&anthropic,
          R"({"type":"error","error":{"type":"rate_limit_error","message":"slow"}})",
-         {{E::Failed{F::rateLimited("anthropic")}}}},
+         {{E::Failed{F::rateLimited("anthropic"), "slow"}}}},
         {&anthropic, "not json", {}},
         {&anthropic, "[1,2]", {}},
         // Only a payload that is JSON as a whole counts, whatever fields could be read before the fault.
@@ -244,7 +244,19 @@ TEST(StreamDecoders, ReadEachProviderFamilysPayloads)
          {{E::ToolBegan{"index:0", "index:0", "f"}}, {E::Finished{TarvikStopReason::refused}}, {E::Ended{}}}},
         {&openAI,
          R"({"error":{"message":"This model's maximum context length is 8192 tokens","type":"invalid_request_error"}})",
-         {{E::Failed{F::contextTooLong()}}}},
+         {{E::Failed{F::contextTooLong(), "This model's maximum context length is 8192 tokens"}}}},
+        // An error without words of its own is told in the decoder's, and its own stay empty.
+        {&openAI,
+         R"({"error":{"type":"server_error"}})",
+         {{E::Failed{F::modelUnavailable("openai", "the stream reported an error")}}}},
+        // The thinking some models show beside the text, after it within one chunk.
+        {&openAI,
+         R"({"choices":[{"delta":{"reasoning_content":"hm","content":"a"}},{"delta":{"reasoning_content":""}}]})",
+         {{E::Text{"a"}}, {E::Thinking{"hm"}}}},
+        // Cache reads come beside the input they are not part of.
+        {&anthropic,
+         R"({"type":"message_start","message":{"usage":{"input_tokens":5,"cache_read_input_tokens":900}}})",
+         {{E::Usage{5, std::nullopt, 900}}}},
         {&openAI,
          R"({"choices":[{"delta":{"content":"a"}},5],"usage":{"prompt_tokens":4}})",
          {{E::Usage{4, std::nullopt}}}},
@@ -262,7 +274,7 @@ TEST(StreamDecoders, ReadEachProviderFamilysPayloads)
          {{E::Thinking{"hm"}}, {E::Text{"a"}}}},
         {&gemini,
          R"({"error":{"code":503,"message":"The model is overloaded.","status":"UNAVAILABLE"}})",
-         {{E::Failed{F::modelUnavailable("google", "The model is overloaded.")}}}},
+         {{E::Failed{F::modelUnavailable("google", "The model is overloaded."), "The model is overloaded."}}}},
         {&responses, R"({"type":"response.output_item.added","output_index":3,"item":{"type":"message"}})", {}},
         {&responses, R"({"type":"response.function_call_arguments.delta","delta":"{"})", {}}, // no output index: no key
         {&responses,
@@ -271,10 +283,18 @@ TEST(StreamDecoders, ReadEachProviderFamilysPayloads)
          {{E::Finished{TarvikStopReason::lengthCapped}}, {E::Ended{}}}},
         {&responses,
          R"({"type":"response.failed","response":{"status":"failed","error":{"code":"server_error","message":"boom"}}})",
-         {{E::Failed{F::modelUnavailable("openai-responses", "boom")}}}},
+         {{E::Failed{F::modelUnavailable("openai-responses", "boom"), "boom"}}}},
         {&responses,
          R"({"type":"error","code":"rate_limit_exceeded","message":"slow down"})",
-         {{E::Failed{F::rateLimited("openai-responses")}}}},
+         {{E::Failed{F::rateLimited("openai-responses"), "slow down"}}}},
+        // The end repeats the whole text: its own, else the output's parts joined.
+        {&responses,
+         R"({"type":"response.completed","response":{"status":"completed","output_text":"",)"
+         R"("output":[{"content":[{"text":"x"},{"text":"y"}]},{"type":"reasoning"}]}})",
+         {{E::Finished{TarvikStopReason::finished}}, {E::Ended{"xy"}}}},
+        {&responses,
+         R"({"type":"response.completed","response":{"status":"completed","output_text":"whole","output":[5]}})",
+         {{E::Finished{TarvikStopReason::finished}}, {E::Ended{"whole"}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);

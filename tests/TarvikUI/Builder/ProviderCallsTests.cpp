@@ -79,6 +79,9 @@ protected:
     void TearDown() override { TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>()); }
 
     Json lastBody() const { return tarvik::json::parse(server.requests().back().body); }
+    // The last body as parsed JSON, whose keys may come in any order.
+    nlohmann::json lastBodyParsed() const { return nlohmann::json::parse(server.requests().back().body); }
+    static nlohmann::json parsed(const Json& value) { return nlohmann::json::parse(tarvik::json::dump(value)); }
 
     tarvik::testing::TarvikHome home;
     LoopbackServer server;
@@ -92,15 +95,17 @@ protected:
 
 TEST_F(ProviderCalls, AnthropicStreamsTextAndThoughtAndSendsItsDocumentedRequest)
 {
-    server.replyChunked("/v1/messages",
-                        {dataLine({{"type", "message_start"}, {"message", {{"usage", {{"input_tokens", 120}}}}}}),
-                         anthropicThinking("Plan"), anthropicThinking(" it."), anthropicText("Hel"),
-                         // An event cut between two packets is read once, whole.
-                         anthropicText("lo").substr(0, 20), anthropicText("lo").substr(20), "event: ping\n",
-                         dataLine({{"type", "message_delta"},
-                                   {"delta", {{"stop_reason", "end_turn"}}},
-                                   {"usage", {{"output_tokens", 42}}}})},
-                        {.contentType = "text/event-stream"});
+    server.replyChunked(
+        "/v1/messages",
+        {dataLine({{"type", "message_start"},
+                   {"message", {{"usage", {{"input_tokens", 120}, {"cache_read_input_tokens", 900}}}}}}),
+         anthropicThinking("Plan"), anthropicThinking(" it."), anthropicText("Hel"),
+         // An event cut between two packets is read once, whole.
+         anthropicText("lo").substr(0, 20), anthropicText("lo").substr(20), "event: ping\n",
+         dataLine({{"type", "message_delta"},
+                   {"delta", {{"stop_reason", "end_turn"}}},
+                   {"usage", {{"output_tokens", 42}}}})},
+        {.contentType = "text/event-stream"});
     std::vector<std::string> partials;
     std::vector<std::string> thoughts;
     auto request = TarvikAgentRequest::make("claude-x", "high", true);
@@ -111,7 +116,7 @@ TEST_F(ProviderCalls, AnthropicStreamsTextAndThoughtAndSendsItsDocumentedRequest
     EXPECT_EQ(reply, "Hello");
     EXPECT_EQ(partials, (std::vector<std::string>{"Hel", "Hello"}));
     EXPECT_EQ(thoughts, (std::vector<std::string>{"Plan", "Plan it."}));
-    EXPECT_EQ(TarvikAgent::lastTokens(), TarvikTokenCount(120, 42));
+    EXPECT_EQ(TarvikAgent::lastTokens(), TarvikTokenCount(1020, 42)) << "the cached input counts too";
     const auto sent = server.requests().back();
     EXPECT_EQ(sent.header("x-api-key"), "sk-ant");
     EXPECT_EQ(sent.header("anthropic-version"), "2023-06-01");
@@ -123,7 +128,7 @@ TEST_F(ProviderCalls, AnthropicStreamsTextAndThoughtAndSendsItsDocumentedRequest
         {"messages", userTurn("a habit tracker")},
         {"thinking", {{"type", "adaptive"}, {"display", "summarized"}}},
         {"output_config", {{"effort", "high"}}}};
-    EXPECT_EQ(lastBody(), expected);
+    EXPECT_EQ(lastBodyParsed(), parsed(expected));
 }
 
 // However an event is written (escapes, repeated or reordered keys, spaces, a byte order mark, token
@@ -248,7 +253,7 @@ TEST_F(ProviderCalls, ChatCompletionsKeepReasoningApartAndReadEveryLineEnding)
         {"messages", Json::array({{{"role", "system"}, {"content", "SYS"}}, {{"role", "user"}, {"content", "hi"}}})},
         {"stream", true},
         {"reasoning_effort", "high"}};
-    EXPECT_EQ(lastBody(), expected);
+    EXPECT_EQ(lastBodyParsed(), parsed(expected));
 }
 
 TEST_F(ProviderCalls, ChatCompletionsBodiesAndFailuresFollowTheProvider)
@@ -328,6 +333,28 @@ TEST_F(ProviderCalls, ChatCompletionsBodiesAndFailuresFollowTheProvider)
     }
 }
 
+// A turn with photos reaches Anthropic and the chat-completions providers as the builder wrote it:
+// the photos as image blocks ahead of the text.
+TEST_F(ProviderCalls, PhotosGoAsTheBuilderWroteThem)
+{
+    const Json photo = {{"type", "image"},
+                        {"source", {{"type", "base64"}, {"media_type", "image/png"}, {"data", "cG5n"}}}};
+    const Json messages = Json::array(
+        {{{"role", "user"}, {"content", Json::array({photo, photo, {{"type", "text"}, {"text", "Like this"}}})}},
+         {{"role", "assistant"}, {"content", "A list."}},
+         {{"role", "user"}, {"content", "Yes"}}});
+    server.reply("/v1/messages", {.body = anthropicText("ok")});
+    agent.completeOnce(messages, TarvikAgentRequest::make("claude-x", std::nullopt, false), "S", {}, {});
+    EXPECT_EQ(lastBodyParsed().at("messages"), parsed(messages));
+
+    server.reply("/openai/v1/chat/completions", {.body = chatChunk({{"content", "ok"}})});
+    const TarvikAgentRequest request{"M", TarvikAgentProvider::openai, "m", {}, TarvikAgentThinking::none(), {}};
+    agent.completeOpenAICompatible(messages, request, "S", {}, {});
+    Json withSystem = messages;
+    withSystem.insert(withSystem.begin(), Json{{"role", "system"}, {"content", "S"}});
+    EXPECT_EQ(lastBodyParsed().at("messages"), parsed(withSystem));
+}
+
 TEST_F(ProviderCalls, ResponsesTakeDeltasOrTheCompletionAndMessagesAsText)
 {
     const Json completed = {{"type", "response.completed"}, {"response", {{"output_text", "ab"}}}};
@@ -368,7 +395,7 @@ TEST_F(ProviderCalls, ResponsesTakeDeltasOrTheCompletionAndMessagesAsText)
                       {{"role", "assistant"}, {"content", Json::array({{{"type", "input_text"}, {"text", "ok"}}})}}})},
         {"stream", true},
         {"reasoning", {{"effort", "medium"}}}};
-    EXPECT_EQ(lastBody(), expected);
+    EXPECT_EQ(lastBodyParsed(), parsed(expected));
     EXPECT_EQ(server.requests().back().header("authorization"), "Bearer key-kie.api");
 }
 
@@ -427,7 +454,7 @@ TEST_F(ProviderCalls, GeminiStreamsFallsBackOnlyWhenStreamingIsUnavailable)
         {"contents", Json::array({{{"role", "model"}, {"parts", Json::array({{{"text", "before"}}})}},
                                   {{"role", "user"}, {"parts", Json::array({{{"text", "now"}}})}}})},
         {"generationConfig", {{"maxOutputTokens", 65536}}}};
-    EXPECT_EQ(lastBody(), expected);
+    EXPECT_EQ(lastBodyParsed(), parsed(expected));
 }
 
 TEST_F(ProviderCalls, AnEndlessErrorBodyAndAnEndlessReplyMeetTheirLimits)
@@ -628,10 +655,6 @@ TEST(BuilderErrors, TransportFailuresAndCasesReadAsThePersonIsTold)
     EXPECT_EQ(TarvikAgent::plainText(nullptr), "");
     const Json blocks = Json::array({{{"type", "image"}}, {{"type", "text"}, {"text", "a"}}, {{"text", "b"}}});
     EXPECT_EQ(TarvikAgent::plainText(&blocks), "a\nb");
-    EXPECT_EQ(TarvikAgent::responsesOutputText(
-                  {{"output_text", ""},
-                   {"output", Json::array({{{"content", Json::array({{{"text", "x"}}, {{"text", "y"}}})}}})}}),
-              "xy");
     EXPECT_TRUE(TarvikAgent::geminiStreamUnavailable(TarvikAgentError::api("HTTP 405 (g): no")));
     EXPECT_FALSE(TarvikAgent::geminiStreamUnavailable(TarvikAgentError::api("HTTP 500 (g): no")));
 }
