@@ -1,7 +1,7 @@
 #include "TarvikKit/Work/Orchestrator.hpp"
 
 #include "TarvikKit/Agent/AgentDefinition.hpp"
-#include "TarvikKit/Work/Words.hpp"
+#include "TarvikKit/Brain/Words.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
 

@@ -1,12 +1,12 @@
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 
 #include "TarvikEngine/Web.hpp"
-#include "TarvikKit/Agent/DomainPacks.hpp"
 #include "TarvikKit/Agent/GrantBridge.hpp"
 #include "TarvikKit/Context/ContextEngine.hpp"
 #include "TarvikKit/Context/ContextPackage.hpp"
 #include "TarvikKit/Kernel/Kernel.hpp"
 #include "TarvikKit/Model/ModelTable.hpp"
+#include "TarvikKit/Rules/DomainPacks.hpp"
 #include "TarvikKit/Rules/RuleEngine.hpp"
 #include "TarvikKit/Runtime/Runtime.hpp"
 #include "TarvikKit/Team/AgentGrant.hpp"

@@ -1,8 +1,7 @@
-#include "TarvikKit/Agent/WorkItem.hpp"
-
-#include "TarvikPlatform/Json.hpp"
+#include "TarvikKit/Work/WorkItem.hpp"
 
 #include "TarvikKit/Work/WorkTransition.hpp"
+#include "TarvikPlatform/Json.hpp"
 
 bool TarvikWorkItem::transition(const TarvikWorkState& target)
 {
