@@ -118,18 +118,11 @@ TarvikModelChoice TarvikMissionRunner::modelChoice(const std::string& model)
 TarvikWorkItem TarvikMissionRunner::workItem(const std::string& asked, const TarvikDoneCriteria& contract,
                                              tarvik::Date now)
 {
-    return {.id = tarvik::Uuid::random(),
-            .level = TarvikWorkLevel::mission,
-            .parentID = std::nullopt,
-            .asked = asked,
-            .title = tarvik::text::prefix(asked, 60),
-            .domain = std::nullopt,
-            .ownerAgentID = std::nullopt,
-            .dependsOn = {},
-            .criteria = contract,
-            .state = TarvikWorkState::created(),
-            .priority = TarvikPriority::normal,
-            .created = now};
+    return TarvikWorkItem::fresh({.level = TarvikWorkLevel::mission,
+                                  .asked = asked,
+                                  .title = tarvik::text::prefix(asked, 60),
+                                  .criteria = contract},
+                                 now);
 }
 
 TarvikEvidenceKind TarvikMissionRunner::evidenceKind(std::string_view tool)
