@@ -96,7 +96,7 @@ struct ThreadView {
         TarvikDialogScreen screen;
         screen.blocks = thread->blocks.get();
         screen.modelName = "Opus 5";
-        screen.hasProject = true;
+        screen.composerBindings.hasProject = true;
         return View(screen);
     }
 };

@@ -97,7 +97,7 @@ void MissionOf20Steps(benchmark::State& state)
 
 void DirectToolCalls(benchmark::State& state)
 {
-    TarvikReadFileTool tool{TarvikWorkspace(missionFolder())};
+    TarvikFolderTool tool{TarvikFolderTool::Kind::readFile, TarvikWorkspace(missionFolder())};
     for (auto _ : state) {
         for (int step = 0; step < missionSteps; ++step) {
             const TarvikToolCall call{tarvik::Uuid::random(),

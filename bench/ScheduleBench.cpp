@@ -2,10 +2,10 @@
 // that work: lower-casing and splitting the same 1,001 texts once each. And the scheduler's due
 // schedules among 10,000, beside the same 10,000 next fires computed in a plain loop.
 
+#include "TarvikKit/Brain/Words.hpp"
 #include "TarvikKit/Rules/RuleEngine.hpp"
 #include "TarvikKit/Schedule/NextFire.hpp"
 #include "TarvikKit/Schedule/Scheduler.hpp"
-#include "TarvikKit/Work/Words.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <benchmark/benchmark.h>

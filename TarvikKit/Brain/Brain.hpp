@@ -2,7 +2,7 @@
 
 #include "TarvikKit/Brain/Constraint.hpp"
 #include "TarvikKit/Brain/EvolutionEvent.hpp"
-#include "TarvikKit/SystemModel/Provenance.hpp"
+#include "TarvikKit/Brain/Provenance.hpp"
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"

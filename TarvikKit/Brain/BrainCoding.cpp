@@ -1,4 +1,5 @@
 #include "TarvikKit/Brain/Brain.hpp"
+#include "TarvikKit/Brain/Snapshot.hpp"
 #include "TarvikKit/Brain/Universe.hpp"
 #include "TarvikPlatform/Json.hpp"
 
@@ -250,6 +251,29 @@ TarvikBrain Coding<TarvikBrain>::decode(const Value& value, const Path& path)
             object.required<std::vector<TarvikComponent>>("components"),
             object.required<std::vector<TarvikEdge>>("edges"),
             object.required<std::vector<TarvikEvolutionEvent>>("evolution")};
+}
+
+Value Coding<TarvikSnapshot>::encode(const TarvikSnapshot& snapshot)
+{
+    return ObjectWriter()
+        .set("id", snapshot.id)
+        .set("takenAt", snapshot.takenAt)
+        .set("label", snapshot.label)
+        .set("brain", snapshot.brain)
+        .set("agents", snapshot.agents)
+        .set("document", snapshot.document)
+        .take();
+}
+
+TarvikSnapshot Coding<TarvikSnapshot>::decode(const Value& value, const Path& path)
+{
+    const ObjectReader object(value, path);
+    return {object.required<Uuid>("id"),
+            object.required<Date>("takenAt"),
+            object.required<std::string>("label"),
+            object.required<TarvikBrain>("brain"),
+            object.required<std::vector<std::string>>("agents"),
+            object.optional<Bytes>("document")};
 }
 
 Value Coding<TarvikUniverse>::encode(const TarvikUniverse& universe)

@@ -1,6 +1,6 @@
 #include "TarvikKit/Brain/Brain.hpp"
 
-#include "TarvikKit/Work/Words.hpp"
+#include "TarvikKit/Brain/Words.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikKit/SystemModel/Provenance.hpp"
+#include "TarvikKit/Brain/Provenance.hpp"
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"

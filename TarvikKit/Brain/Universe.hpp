@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarvikKit/Brain/Brain.hpp"
-#include "TarvikKit/SystemModel/Measure.hpp"
-#include "TarvikKit/SystemModel/Snapshot.hpp"
+#include "TarvikKit/Brain/Measure.hpp"
+#include "TarvikKit/Brain/Snapshot.hpp"
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"

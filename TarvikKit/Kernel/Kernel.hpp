@@ -1,6 +1,5 @@
 #pragma once
 
-#include "TarvikKit/Agent/WorkItem.hpp"
 #include "TarvikKit/Brain/Constraint.hpp"
 #include "TarvikKit/Forward.hpp"
 #include "TarvikKit/Kernel/AgentInstance.hpp"
@@ -10,6 +9,7 @@
 #include "TarvikKit/Team/Constitution.hpp"
 #include "TarvikKit/Team/RuntimeGuard.hpp"
 #include "TarvikKit/Team/TeamAgent.hpp"
+#include "TarvikKit/Work/WorkItem.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 

@@ -1,6 +1,6 @@
 #include "TarvikKit/LiveIntents/LiveScheduler.hpp"
 
-#include "TarvikKit/Agent/WorkItem.hpp"
+#include "TarvikKit/Work/WorkItem.hpp"
 
 #include <algorithm>
 

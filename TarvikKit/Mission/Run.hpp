@@ -1,11 +1,11 @@
 #pragma once
 
-#include "TarvikKit/Agent/Verification.hpp"
 #include "TarvikKit/Mission/Budget.hpp"
 #include "TarvikKit/Mission/Checkpoint.hpp"
 #include "TarvikKit/Mission/RunEvent.hpp"
 #include "TarvikKit/Mission/RunState.hpp"
 #include "TarvikKit/Mission/TaskContract.hpp"
+#include "TarvikKit/Work/Verification.hpp"
 
 #include <optional>
 #include <set>

@@ -2,7 +2,7 @@
 
 #include "TarvikKit/Brain/Brain.hpp"
 #include "TarvikKit/Brain/EvolutionEvent.hpp"
-#include "TarvikKit/SystemModel/Provenance.hpp"
+#include "TarvikKit/Brain/Provenance.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 
 // Where a host keeps its projects' brains. A call may take long (a store on disk or across the

@@ -2,8 +2,8 @@
 
 #include "TarvikKit/Brain/Constraint.hpp"
 #include "TarvikKit/Rules/Room.hpp"
-#include "TarvikKit/Rules/Task.hpp"
 #include "TarvikKit/Team/RuntimeGuard.hpp"
+#include "TarvikKit/Team/Task.hpp"
 #include "TarvikKit/Team/TeamAgent.hpp"
 
 #include <map>

@@ -1,8 +1,8 @@
 #include "TarvikKit/SystemModel/Findings.hpp"
 
+#include "TarvikKit/Brain/Words.hpp"
 #include "TarvikKit/SystemModel/AscendingOrder.hpp"
 #include "TarvikKit/SystemModel/IntegrityEngine.hpp"
-#include "TarvikKit/SystemModel/Words.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 

@@ -1,7 +1,7 @@
 #include "TarvikKit/SystemModel/IntegrityEngine.hpp"
 
+#include "TarvikKit/Brain/Words.hpp"
 #include "TarvikKit/SystemModel/AscendingOrder.hpp"
-#include "TarvikKit/SystemModel/Words.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "TarvikKit/SystemModel/LivingModel.hpp"
 
+#include "TarvikKit/Brain/Words.hpp"
 #include "TarvikKit/SystemModel/AscendingOrder.hpp"
-#include "TarvikKit/SystemModel/Words.hpp"
 #include "TarvikPlatform/DateFormat.hpp"
 #include "TarvikPlatform/Text.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Brain/Brain.hpp"
-#include "TarvikKit/SystemModel/Measure.hpp"
+#include "TarvikKit/Brain/Measure.hpp"
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/Time.hpp"
 

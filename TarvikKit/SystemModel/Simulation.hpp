@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Brain/ImpactAnalyser.hpp"
-#include "TarvikKit/SystemModel/Measure.hpp"
+#include "TarvikKit/Brain/Measure.hpp"
 
 #include <map>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarvikKit/Brain/ImpactAnalyser.hpp"
-#include "TarvikKit/SystemModel/Measure.hpp"
-#include "TarvikKit/SystemModel/Snapshot.hpp"
+#include "TarvikKit/Brain/Measure.hpp"
+#include "TarvikKit/Brain/Snapshot.hpp"
 
 #include <optional>
 #include <set>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "TarvikKit/Brain/Measure.hpp"
 #include "TarvikKit/Brain/Universe.hpp"
-#include "TarvikKit/SystemModel/Measure.hpp"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "TarvikKit/Team/Reputation.hpp"
 
 #include "TarvikKit/Brain/EvolutionEvent.hpp"
-#include "TarvikKit/Rules/Task.hpp"
+#include "TarvikKit/Team/Task.hpp"
 
 #include <algorithm>
 #include <limits>

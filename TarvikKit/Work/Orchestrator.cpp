@@ -1,7 +1,7 @@
 #include "TarvikKit/Work/Orchestrator.hpp"
 
 #include "TarvikKit/Agent/AgentDefinition.hpp"
-#include "TarvikKit/Work/Words.hpp"
+#include "TarvikKit/Brain/Words.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
 
@@ -26,21 +26,13 @@ public:
     tarvik::Uuid add(std::string title, std::optional<std::string> domain, std::vector<tarvik::Uuid> dependsOn,
                      TarvikDoneCriteria criteria)
     {
-        TarvikWorkItem item{
-            .id = tarvik::Uuid::random(),
-            .level = TarvikWorkLevel::task,
-            .parentID = std::nullopt,
-            .asked = std::string(m_request),
-            .title = std::move(title),
-            .domain = std::move(domain),
-            .ownerAgentID = std::nullopt,
-            .dependsOn = std::move(dependsOn),
-            .criteria = std::move(criteria),
-            .state = TarvikWorkState::created(),
-            .priority = TarvikPriority::normal,
-            .created = m_clock.now(),
-        };
-        nodes.push_back(std::move(item));
+        nodes.push_back(TarvikWorkItem::fresh({.level = TarvikWorkLevel::task,
+                                               .asked = std::string(m_request),
+                                               .title = std::move(title),
+                                               .domain = std::move(domain),
+                                               .dependsOn = std::move(dependsOn),
+                                               .criteria = std::move(criteria)},
+                                              m_clock.now()));
         return nodes.back().id;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TarvikKit/Agent/WorkItem.hpp"
 #include "TarvikKit/Work/IntentAnalyser.hpp"
+#include "TarvikKit/Work/WorkItem.hpp"
 
 #include <optional>
 #include <string>

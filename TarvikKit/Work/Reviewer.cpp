@@ -2,8 +2,8 @@
 
 #include "TarvikKit/Agent/AgentResult.hpp"
 #include "TarvikKit/Agent/ModelChoice.hpp"
-#include "TarvikKit/Agent/WorkItem.hpp"
 #include "TarvikKit/Work/AgentText.hpp"
+#include "TarvikKit/Work/WorkItem.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>

@@ -14,20 +14,14 @@ using Condition = TarvikDoneCriteria::Condition;
 TarvikWorkItem node(const TarvikWorkItem& work, std::string title, std::optional<std::string> domain,
                     std::vector<tarvik::Uuid> dependsOn, TarvikDoneCriteria criteria, const tarvik::Clock& clock)
 {
-    return {
-        .id = tarvik::Uuid::random(),
-        .level = TarvikWorkLevel::subtask,
-        .parentID = work.id,
-        .asked = work.asked,
-        .title = std::move(title),
-        .domain = std::move(domain),
-        .ownerAgentID = std::nullopt,
-        .dependsOn = std::move(dependsOn),
-        .criteria = std::move(criteria),
-        .state = TarvikWorkState::created(),
-        .priority = TarvikPriority::normal,
-        .created = clock.now(),
-    };
+    return TarvikWorkItem::fresh({.level = TarvikWorkLevel::subtask,
+                                  .parentID = work.id,
+                                  .asked = work.asked,
+                                  .title = std::move(title),
+                                  .domain = std::move(domain),
+                                  .dependsOn = std::move(dependsOn),
+                                  .criteria = std::move(criteria)},
+                                 clock.now());
 }
 
 TarvikDoneCriteria reviewCriteria(const TarvikWorkItem& work)

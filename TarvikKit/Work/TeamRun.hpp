@@ -1,11 +1,11 @@
 #pragma once
 
 #include "TarvikKit/Agent/AgentResult.hpp"
-#include "TarvikKit/Agent/WorkItem.hpp"
 #include "TarvikKit/Team/AgentQueue.hpp"
 #include "TarvikKit/Work/Disagreement.hpp"
 #include "TarvikKit/Work/Handoff.hpp"
 #include "TarvikKit/Work/Team.hpp"
+#include "TarvikKit/Work/WorkItem.hpp"
 
 #include <map>
 #include <optional>

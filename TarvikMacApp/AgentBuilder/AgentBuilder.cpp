@@ -1,6 +1,6 @@
 #include "TarvikMacApp/AgentBuilder/AgentBuilder.hpp"
 
-#include "TarvikKit/Agent/DomainPacks.hpp"
+#include "TarvikKit/Rules/DomainPacks.hpp"
 #include "TarvikMacApp/Account/OrbSheetHeader.hpp"
 #include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"

@@ -1,4 +1,4 @@
-#include "TarvikKit/Agent/DomainPacks.hpp"
+#include "TarvikKit/Rules/DomainPacks.hpp"
 #include "TarvikMacApp/AgentArt/AgentArt.hpp"
 #include "TarvikMacApp/AgentPage/OrbAgentPage.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"

@@ -57,12 +57,12 @@ bool TarvikOrbCustomAgentStore::save(const TarvikAgentDefinition& definition)
     static constexpr std::string_view unsafeID =
         "This agent cannot be saved: its id may not hold “/”, “\\”, “..” or control characters.";
     if (!tarvik::isSafeNameComponent(definition.id)) {
-        m_saveProblem = std::string(unsafeID);
+        m_file.setSaveProblem(std::string(unsafeID));
         return false;
     }
     // A write that still fails keeps its own sentence until a write works.
-    if (m_saveProblem.peek() == unsafeID)
-        m_saveProblem = std::nullopt;
+    if (m_file.saveProblem() == unsafeID)
+        m_file.setSaveProblem(std::nullopt);
     m_definitions.mutate([&](std::vector<TarvikAgentDefinition>& list) {
         auto stored = std::ranges::find(list, definition.id, &TarvikAgentDefinition::id);
         if (stored != list.end())
@@ -77,10 +77,5 @@ bool TarvikOrbCustomAgentStore::save(const TarvikAgentDefinition& definition)
 
 void TarvikOrbCustomAgentStore::write()
 {
-    m_file.write(tarvik::json::dump(tarvik::json::encode(m_definitions.peek())),
-                 [this, file = m_file.peek()](const std::optional<std::string>& failure) {
-                     m_saveProblem = failure ? std::optional<std::string>("Your agents could not be saved to " +
-                                                                          file.string() + ": " + *failure)
-                                             : std::nullopt;
-                 });
+    m_file.write(tarvik::json::dump(tarvik::json::encode(m_definitions.peek())), "Your agents");
 }

@@ -41,7 +41,7 @@ public:
     bool save(const TarvikAgentDefinition& definition);
 
     // A sentence for the person about the last failed save; none after a save that worked.
-    const std::optional<std::string>& saveProblem() const { return m_saveProblem.get(); }
+    const std::optional<std::string>& saveProblem() const { return m_file.saveProblem(); }
     // Where an unreadable or partly read file was kept aside, once that happened.
     const std::optional<std::filesystem::path>& keptAside() const { return m_file.keptAside(); }
 
@@ -51,5 +51,4 @@ private:
 
     TarvikMacAccountStoreFile m_file;
     tarvik::views::Tracked<std::vector<TarvikAgentDefinition>> m_definitions;
-    tarvik::views::Tracked<std::optional<std::string>> m_saveProblem;
 };

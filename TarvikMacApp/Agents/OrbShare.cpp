@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Agents/OrbShare.hpp"
 
-#include "TarvikKit/Agent/DomainPacks.hpp"
 #include "TarvikKit/AgentStore/Store.hpp"
+#include "TarvikKit/Rules/DomainPacks.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Http.hpp"

@@ -6,7 +6,6 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Pipeline/Brief.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
-#include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Regex.hpp"
 #include "TarvikPlatform/Text.hpp"
@@ -296,45 +295,36 @@ Services Services::standard(TarvikMacModel& model, tarvik::WorkHandoff& work)
 
 void deploy(TarvikMacModel& model, tarvik::WorkHandoff& work, std::function<void()> end)
 {
-    TarvikMacScenario::withAccessToken(model.auth, work, [&model, &work, end](std::optional<std::string> token) {
-        if (!token) {
-            TarvikMacScenario::printLine("no session \u2014 sign in first");
-            return end();
-        }
-        Setup setup;
-        setup.token = *token;
-        const std::string chosen = TarvikMacScenario::argument("-model", model.library.peek().settings.modelName);
-        setup.model = TarvikModel::resolvedName(chosen);
-        TarvikMacScenario::printLine("model: " + setup.model);
-        // Another name when the second's is taken already, so the project stays named by its folder.
-        const std::string base = projectName(tarvik::SystemClock::shared().now().unixSeconds());
-        auto tried = std::make_shared<int>(0);
-        std::optional<ScenarioFolder> made = ScenarioFolder::make(
-            [base, tried] { return (*tried)++ == 0 ? base : base + "-" + std::to_string(*tried); },
-            tarvik::folders::temporary());
-        if (!made) {
-            TarvikMacScenario::printLine("FAILED: no folder of its own could be made in " +
-                                         tarvik::folders::temporary().string());
-            return end();
-        }
-        setup.project = made->name();
-        try {
-            made->write("index.html", pageFor(setup.project));
-        } catch (const std::exception&) {}
-        setup.folder = made->path();
-        const auto folder = TarvikMacScenario::keptUntilEnd(std::move(*made));
-        TarvikMacScenario::printLine("folder: " + setup.folder.string());
-        setup.brief = TarvikMacChatRun::brief("orb") + "\n\n" + deployRule;
-        setup.tools = TarvikMacAgentTools::available(std::nullopt, setup.folder, deploySteps);
-        work.start([setup, folder, end,
-                    services = Services::standard(model, work)](std::stop_token stop) -> tarvik::WorkHandoff::Job {
-            converse(services, setup, stop);
-            return [folder, end] {
-                folder->reset();
-                end();
+    const std::string chosen = TarvikModel::resolvedName(
+        TarvikMacScenario::argument("-model", model.library.peek().settings.modelName));
+    TarvikMacScenario::inFolderOfItsOwn(
+        model.auth, work, chosen,
+        [](const std::filesystem::path& parent) {
+            // Another name when the second's is taken already, so the project stays named by its folder.
+            const std::string base = projectName(tarvik::SystemClock::shared().now().unixSeconds());
+            auto tried = std::make_shared<int>(0);
+            std::optional<ScenarioFolder> made = ScenarioFolder::make(
+                [base, tried] { return (*tried)++ == 0 ? base : base + "-" + std::to_string(*tried); }, parent);
+            if (made) {
+                try {
+                    made->write("index.html", pageFor(made->name()));
+                } catch (const std::exception&) {}
+            }
+            return made;
+        },
+        [&model, &work, chosen](const std::string& token, const std::filesystem::path& folder) {
+            Setup setup;
+            setup.token = token;
+            setup.model = chosen;
+            setup.project = folder.filename().string();
+            setup.folder = folder;
+            setup.brief = TarvikMacChatRun::brief("orb") + "\n\n" + deployRule;
+            setup.tools = TarvikMacAgentTools::available(std::nullopt, setup.folder, deploySteps);
+            return [setup, services = Services::standard(model, work)](std::stop_token stop) {
+                converse(services, setup, stop);
             };
-        });
-    });
+        },
+        std::move(end));
 }
 
 } // namespace TarvikMacDeployScenario

@@ -6,7 +6,6 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Pipeline/Brief.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
-#include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
@@ -201,35 +200,20 @@ void converse(const Services& services, const Setup& setup, std::stop_token stop
 
 void here(TarvikMacModel& model, tarvik::WorkHandoff& work, std::function<void()> end)
 {
-    TarvikMacScenario::withAccessToken(model.auth, work, [&model, &work, end](std::optional<std::string> token) {
-        if (!token) {
-            TarvikMacScenario::printLine("no session \u2014 sign in first");
-            return end();
-        }
-        Setup setup;
-        setup.token = *token;
-        setup.model = TarvikModel::resolvedName(model.library.peek().settings.modelName);
-        TarvikMacScenario::printLine("model: " + setup.model);
-        std::optional<ScenarioFolder> made = makeProject(freshName, tarvik::folders::temporary());
-        if (!made) {
-            TarvikMacScenario::printLine("FAILED: no folder of its own could be made in " +
-                                         tarvik::folders::temporary().string());
-            return end();
-        }
-        setup.folder = made->path();
-        const auto folder = TarvikMacScenario::keptUntilEnd(std::move(*made));
-        TarvikMacScenario::printLine("folder: " + setup.folder.string());
-        setup.brief = TarvikMacChatRun::brief("orb");
-        setup.tools = TarvikMacAgentTools::available(std::nullopt, setup.folder, hereCommandsInStepOne);
-        setup.question = TarvikMacScenario::argument("-hereask", defaultQuestion);
-        work.start([setup, folder, end](std::stop_token stop) -> tarvik::WorkHandoff::Job {
-            converse(Services::standard(), setup, stop);
-            return [folder, end] {
-                folder->reset();
-                end();
-            };
-        });
-    });
+    const std::string chosen = TarvikModel::resolvedName(model.library.peek().settings.modelName);
+    TarvikMacScenario::inFolderOfItsOwn(
+        model.auth, work, chosen, [](const std::filesystem::path& parent) { return makeProject(freshName, parent); },
+        [chosen](const std::string& token, const std::filesystem::path& folder) {
+            Setup setup;
+            setup.token = token;
+            setup.model = chosen;
+            setup.folder = folder;
+            setup.brief = TarvikMacChatRun::brief("orb");
+            setup.tools = TarvikMacAgentTools::available(std::nullopt, setup.folder, hereCommandsInStepOne);
+            setup.question = TarvikMacScenario::argument("-hereask", defaultQuestion);
+            return [setup](std::stop_token stop) { converse(Services::standard(), setup, stop); };
+        },
+        std::move(end));
 }
 
 } // namespace TarvikMacLocalFolderScenario

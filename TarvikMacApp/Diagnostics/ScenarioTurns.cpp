@@ -205,4 +205,38 @@ std::shared_ptr<std::optional<ScenarioFolder>> keptUntilEnd(ScenarioFolder folde
     return kept;
 }
 
+void inFolderOfItsOwn(
+    TarvikOrbAuth& auth, tarvik::WorkHandoff& work, const std::string& model,
+    std::function<std::optional<ScenarioFolder>(const std::filesystem::path& parent)> makeFolder,
+    std::function<FolderConversation(const std::string& token, const std::filesystem::path& folder)> prepare,
+    std::function<void()> end)
+{
+    withAccessToken(auth, work,
+                    [&work, model, makeFolder = std::move(makeFolder), prepare = std::move(prepare),
+                     end = std::move(end)](std::optional<std::string> token) {
+                        if (!token) {
+                            printLine("no session \u2014 sign in first");
+                            return end();
+                        }
+                        printLine("model: " + model);
+                        std::optional<ScenarioFolder> made = makeFolder(tarvik::folders::temporary());
+                        if (!made) {
+                            printLine("FAILED: no folder of its own could be made in " +
+                                      tarvik::folders::temporary().string());
+                            return end();
+                        }
+                        const std::filesystem::path path = made->path();
+                        const auto folder = keptUntilEnd(std::move(*made));
+                        printLine("folder: " + path.string());
+                        work.start([conversation = prepare(*token, path), folder,
+                                    end](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+                            conversation(std::move(stop));
+                            return [folder, end] {
+                                folder->reset();
+                                end();
+                            };
+                        });
+                    });
+}
+
 } // namespace TarvikMacScenario

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -83,5 +84,19 @@ void printLine(const std::string& line);
 // Holds `folder` on the main thread until the scenario is over, and removes it when another probe
 // ends the process first. Reset the result on the main thread to remove it.
 std::shared_ptr<std::optional<ScenarioFolder>> keptUntilEnd(ScenarioFolder folder);
+
+// What runs on a worker once a scenario in a folder of its own has started.
+using FolderConversation = std::function<void(std::stop_token stop)>;
+
+// Starts, from the main thread, a scenario in a folder of its own: nobody signed in ends it with "no
+// session"; otherwise `model` is printed and `makeFolder` makes the folder in the temporary folder
+// (none ends it with "FAILED"), whose path is printed. `prepare`, handed the session's token and the
+// folder, then gives the conversation to run on a worker; once it is over the folder is removed and
+// `end` runs.
+void inFolderOfItsOwn(
+    TarvikOrbAuth& auth, tarvik::WorkHandoff& work, const std::string& model,
+    std::function<std::optional<ScenarioFolder>(const std::filesystem::path& parent)> makeFolder,
+    std::function<FolderConversation(const std::string& token, const std::filesystem::path& folder)> prepare,
+    std::function<void()> end);
 
 } // namespace TarvikMacScenario

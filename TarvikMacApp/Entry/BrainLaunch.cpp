@@ -1,7 +1,6 @@
 #include "TarvikMacApp/Entry/BrainLaunch.hpp"
 
 #include "TarvikKit/Brain/BrainText.hpp"
-#include "TarvikKit/Brain/ConstraintChecker.hpp"
 #include "TarvikKit/Brain/EvolutionReport.hpp"
 #include "TarvikKit/Brain/ImpactAnalyser.hpp"
 #include "TarvikKit/Brain/Plan.hpp"
@@ -12,6 +11,7 @@
 #include "TarvikKit/SystemModel/Health.hpp"
 #include "TarvikKit/SystemModel/IntegrityEngine.hpp"
 #include "TarvikKit/SystemModel/TimeMachine.hpp"
+#include "TarvikKit/Team/ConstraintChecker.hpp"
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Entry/MissionLaunch.hpp"
 
-#include "TarvikKit/Agent/DomainPacks.hpp"
+#include "TarvikKit/Rules/DomainPacks.hpp"
 #include "TarvikKit/Team/AgentGrant.hpp"
 #include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikMacApp/AgentTools/MacHere.hpp"

@@ -56,27 +56,38 @@ struct Page {
         const auto say = [self](const std::string& line) { self->print("blocks: " + line); };
         const auto plain = [say](std::string name) { return [say, name] { say(name); }; };
         return View(TarvikDialogScreen{
-            .tool = Binding<std::optional<TarvikTool>>(self->tool),
-            .chatTool = std::nullopt,
+            .composerBindings =
+                {
+                    .tool = Binding<std::optional<TarvikTool>>(self->tool),
+                    .chatTool = std::nullopt,
+                    .platform = self->platform.get(),
+                    .attachments = Binding<std::vector<ComposerAttachment>>(self->attachments),
+                    .mode = Binding<TarvikMode>(self->mode),
+                    .hasProject = true,
+                    .onAttach =
+                        [self, say] {
+                            say("onAttach");
+                            self->attachments.mutate([](std::vector<ComposerAttachment>& all) {
+                                all.push_back({tarvik::Uuid::random(), "notes.txt", "doc", std::nullopt});
+                            });
+                        },
+                    .onPlatform =
+                        [self, say](TarvikPlatform chosen) {
+                            say("onPlatform " + std::string(tarvik::rawName(chosen)));
+                            self->platform = chosen;
+                        },
+                    .onSpeechTranscript =
+                        [say](const std::string& text) { say("onSpeechTranscript \"" + text + "\""); },
+                    .onSpeechEnded = plain("onSpeechEnded"),
+                },
             .project = Binding<std::optional<TarvikUI::TarvikProject>>(self->project),
             .blocks = self->blocks.get(),
             .buildStatus = std::nullopt,
             .buildProgress = std::nullopt,
             .modelName = "Opus 5",
             .modelEffort = TarvikL10n::s("composer.model.effort.high"),
-            .platform = self->platform.get(),
-            .externalAttachments = Binding<std::vector<ComposerAttachment>>(self->attachments),
-            .mode = Binding<TarvikMode>(self->mode),
-            .hasProject = true,
             .onMenu = plain("onMenu"),
             .onOpenModels = plain("onOpenModels"),
-            .onAttach =
-                [self, say] {
-                    say("onAttach");
-                    self->attachments.mutate([](std::vector<ComposerAttachment>& all) {
-                        all.push_back({tarvik::Uuid::random(), "notes.txt", "doc", std::nullopt});
-                    });
-                },
             .onAddProjectFile = plain("onAddProjectFile"),
             .onExpandPreview = plain("onExpandPreview"),
             .onInstall = plain("onInstall"),
@@ -97,11 +108,6 @@ struct Page {
                     say(std::string("onOpenToken ") +
                         (target.kind == TarvikTokenTarget::Kind::skill ? "skill " : "mention ") + target.name);
                 },
-            .onPlatform =
-                [self, say](TarvikPlatform chosen) {
-                    say("onPlatform " + std::string(tarvik::rawName(chosen)));
-                    self->platform = chosen;
-                },
             .onSend =
                 [self, say](const std::string& text, const std::vector<ComposerAttachment>& attachments) {
                     say("onSend \"" + text + "\" with " + std::to_string(attachments.size()) + " attachments");
@@ -112,8 +118,6 @@ struct Page {
                     });
                 },
             .onStop = plain("onStop"),
-            .onSpeechTranscript = [say](const std::string& text) { say("onSpeechTranscript \"" + text + "\""); },
-            .onSpeechEnded = plain("onSpeechEnded"),
             .onAnswerQuestion =
                 [self, say](const tarvik::Uuid& id, const TarvikAgentQuestion& question, std::int64_t option) {
                     say("onAnswerQuestion " + id.string() + " \"" + question.prompt + "\" " + std::to_string(option));

@@ -204,8 +204,15 @@ View dialogScreen(const ChromeDemoSwitches& switches, const std::shared_ptr<Chro
     const auto showAdd = bind(state, &ChromeDemoState::showAdd);
     const auto fullscreenPreview = bind(state, &ChromeDemoState::fullscreenPreview);
     const View screen(TarvikDialogScreen{
-        .tool = bind(state, &ChromeDemoState::tool),
-        .chatTool = std::nullopt,
+        .composerBindings =
+            {
+                .tool = bind(state, &ChromeDemoState::tool),
+                .chatTool = std::nullopt,
+                .platform = TarvikPlatform::ios,
+                .mode = Binding<TarvikMode>::constant(TarvikMode::build),
+                .hasProject = false,
+                .onAttach = [showAdd] { showAdd.set(true); },
+            },
         .project = Binding<std::optional<TarvikProject>>::constant(ChromeDemoSamples::conversationProject()),
         .blocks = std::make_shared<const std::vector<TarvikDialogBlock>>(switches.dialogBlocks()),
         .buildStatus = switches.buildStatus(),
@@ -215,11 +222,7 @@ View dialogScreen(const ChromeDemoSwitches& switches, const std::shared_ptr<Chro
         .usage = switches.composerUsage(),
         .modelName = "Opus 5",
         .modelEffort = TarvikL10n::s("composer.model.effort.high"),
-        .platform = TarvikPlatform::ios,
-        .mode = Binding<TarvikMode>::constant(TarvikMode::build),
-        .hasProject = false,
         .onMenu = [drawerOpen] { drawerOpen.set(true); },
-        .onAttach = [showAdd] { showAdd.set(true); },
         .onExpandPreview = [fullscreenPreview] { fullscreenPreview.set(true); },
         .onStop = [] {},
     });

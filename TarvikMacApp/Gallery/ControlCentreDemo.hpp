@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Brain/Brain.hpp"
-#include "TarvikKit/SystemModel/Snapshot.hpp"
+#include "TarvikKit/Brain/Snapshot.hpp"
 #include "TarvikKit/SystemModel/WatchState.hpp"
 #include "TarvikViews/View.hpp"
 

@@ -189,9 +189,20 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
         };
     };
     const View screen(TarvikDialogScreen{
-        .tool = shown == Shown::fresh ? Binding<std::optional<TarvikTool>>(owner->freshTool)
-                                      : Binding<std::optional<TarvikTool>>::constant(std::nullopt),
-        .chatTool = owner->chatTool(),
+        .composerBindings =
+            {
+                .tool = shown == Shown::fresh ? Binding<std::optional<TarvikTool>>(owner->freshTool)
+                                              : Binding<std::optional<TarvikTool>>::constant(std::nullopt),
+                .chatTool = owner->chatTool(),
+                .platform = owner->platform.get(),
+                .mentionItems = mentionItems,
+                .skills = skills,
+                .attachments = Binding<std::vector<TarvikUI::ComposerAttachment>>(owner->attachments),
+                .mode = Binding<TarvikMode>(owner->mode),
+                .hasProject = inProject,
+                .onAttach = [showAttach] { showAttach.set(true); },
+                .onPlatform = [owner](TarvikPlatform chosen) { owner->platform = chosen; },
+            },
         .project = phoneProjectBinding(inProject ? owner->project.get() : std::optional<tarvik::Uuid>()),
         .blocks = blocks,
         .buildStatus = owner->buildStatus(),
@@ -201,15 +212,8 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
                                                        : TarvikUI::ComposerUsage::fine(),
         .modelName = modelName,
         .modelEffort = owner->effort.get(),
-        .platform = owner->platform.get(),
-        .mentionItems = mentionItems,
-        .skills = skills,
-        .externalAttachments = Binding<std::vector<TarvikUI::ComposerAttachment>>(owner->attachments),
-        .mode = Binding<TarvikMode>(owner->mode),
-        .hasProject = inProject,
         .onMenu = [drawerOpen] { drawerOpen.set(true); },
         .onOpenModels = [showModel] { showModel.set(true); },
-        .onAttach = [showAttach] { showAttach.set(true); },
         .onAddProjectFile =
             [owner, openPanel] {
                 const auto chosen = openPanel ? openPanel({}) : FilePanels::shared().runOpenPanel({});
@@ -252,7 +256,6 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
                          (target.kind == TarvikTokenTarget::Kind::skill ? "the skills window is not in this build"
                                                                         : "no project of this run has that name"));
             },
-        .onPlatform = [owner](TarvikPlatform chosen) { owner->platform = chosen; },
         .onSend = [owner](const std::string& text,
                           const std::vector<TarvikUI::ComposerAttachment>& sent) { owner->send(text, sent); },
         .onStop = [owner] { owner->stop(); },

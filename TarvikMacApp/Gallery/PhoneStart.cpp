@@ -40,31 +40,33 @@ tarvik::views::View TarvikPhoneStart::view(Screen screen)
     const std::weak_ptr<TarvikPhoneStart> weak = weak_from_this();
     auto onSend = std::move(screen.onSend);
     return tarvik::views::View(TarvikStartScreen({
-        .tool = std::move(screen.tool),
-        .chatTool = std::nullopt,
+        .composerBindings = {
+            .tool = std::move(screen.tool),
+            .chatTool = std::nullopt,
+            .platform = TarvikPlatform::ios,
+            .mode = tarvik::views::Binding<TarvikMode>::constant(TarvikMode::build),
+            .hasProject = false,
+            .onAttach = std::move(screen.onAttach),
+            .onSpeechTranscript =
+                [weak](const std::string& transcript) {
+                    if (const auto self = weak.lock())
+                        self->heard(transcript);
+                },
+            .onSpeechEnded =
+                [weak] {
+                    if (const auto self = weak.lock())
+                        self->speechEnded();
+                },
+        },
         .hasSentFirstMessage = screen.hasSentFirstMessage,
         .modelName = "Opus 5",
         .modelEffort = TarvikL10n::s("composer.model.effort.high"),
-        .platform = TarvikPlatform::ios,
-        .mode = tarvik::views::Binding<TarvikMode>::constant(TarvikMode::build),
-        .hasProject = false,
         .onMenu = std::move(screen.onMenu),
-        .onAttach = std::move(screen.onAttach),
         .onSend =
             [weak, onSend](const std::string& text, const std::vector<TarvikSkill>& skills) {
                 if (const auto self = weak.lock())
                     self->sent();
                 onSend(text, skills);
-            },
-        .onSpeechTranscript =
-            [weak](const std::string& transcript) {
-                if (const auto self = weak.lock())
-                    self->heard(transcript);
-            },
-        .onSpeechEnded =
-            [weak] {
-                if (const auto self = weak.lock())
-                    self->speechEnded();
             },
     }));
 }

@@ -81,3 +81,12 @@ void TarvikMacAccountStoreFile::write(std::string contents, TarvikMacStoreWriter
 {
     m_writer.write(m_url.peek(), std::move(contents), std::move(reported));
 }
+
+void TarvikMacAccountStoreFile::write(std::string contents, const std::string& what)
+{
+    write(std::move(contents), [this, what, file = m_url.peek()](const std::optional<std::string>& failure) {
+        m_saveProblem = failure ? std::optional<std::string>(what + " could not be saved to " + file.string() + ": " +
+                                                             *failure)
+                                : std::nullopt;
+    });
+}

@@ -50,6 +50,12 @@ public:
     // When either fails the file is as it was, and `reported` hears why on the main thread; it
     // hears nothing once a write works again.
     void write(std::string contents, TarvikMacStoreWriter::Reported reported);
+    // Queues the document as `write` does and keeps `saveProblem` saying what became of it: "<what>
+    // could not be saved to <file>: <why>" after a failed write, none after one that worked.
+    void write(std::string contents, const std::string& what);
+    // A sentence for the person about the last failed write, or one the store gave itself; observed.
+    const std::optional<std::string>& saveProblem() const { return m_saveProblem.get(); }
+    void setSaveProblem(std::optional<std::string> problem) { m_saveProblem = std::move(problem); }
 
     // Where an unreadable or partly read file was kept aside, once that happened.
     const std::optional<std::filesystem::path>& keptAside() const { return m_writer.keptAside(); }
@@ -57,5 +63,7 @@ public:
 private:
     std::string m_base;
     tarvik::views::Tracked<std::filesystem::path> m_url;
+    // Outlives the writer, which waits for its queued writes as it goes.
+    tarvik::views::Tracked<std::optional<std::string>> m_saveProblem;
     TarvikMacStoreWriter m_writer;
 };

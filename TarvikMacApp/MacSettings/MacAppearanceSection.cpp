@@ -90,17 +90,11 @@ View TarvikMacAppearanceSection::themeSwatch(TarvikMacTheme theme, const TarvikM
 
 void TarvikMacAppearanceSection::chooseBackground(const OpenPanelKey::Value& openPanel) const
 {
-    if (!openPanel)
-        return;
-    const auto chosen = openPanel(OpenPanelOptions{.canChooseFiles = true,
-                                                   .canChooseDirectories = false,
-                                                   .allowsMultipleSelection = false,
-                                                   .prompt = "Choose",
-                                                   .allowedContentTypes = {"image/*"}});
-    if (!chosen || chosen->empty())
+    const auto picture = TarvikMacSettingsSheet::chosenPicture(openPanel);
+    if (!picture)
         return;
     TarvikMacSettings changed = settings.get();
-    changed.backgroundPath = chosen->front();
+    changed.backgroundPath = *picture;
     settings.set(std::move(changed));
 }
 

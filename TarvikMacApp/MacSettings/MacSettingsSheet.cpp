@@ -182,18 +182,24 @@ View TarvikMacSettingsSheet::profileSection(const TarvikMacSettings& current,
          labelled(current, "Handle", handle), labelled(current, "Email", email)});
 }
 
-void TarvikMacSettingsSheet::choosePicture(Binding<TarvikMacSettings> settings, const OpenPanelKey::Value& openPanel)
+std::optional<std::string> TarvikMacSettingsSheet::chosenPicture(const OpenPanelKey::Value& openPanel)
 {
     if (!openPanel)
-        return;
+        return std::nullopt;
     const auto chosen = openPanel(OpenPanelOptions{.canChooseFiles = true,
                                                    .canChooseDirectories = false,
                                                    .allowsMultipleSelection = false,
                                                    .prompt = "Choose",
                                                    .allowedContentTypes = {"image/*"}});
     if (!chosen || chosen->empty())
-        return;
-    settings.field(&TarvikMacSettings::avatarPath).set(chosen->front());
+        return std::nullopt;
+    return chosen->front();
+}
+
+void TarvikMacSettingsSheet::choosePicture(Binding<TarvikMacSettings> settings, const OpenPanelKey::Value& openPanel)
+{
+    if (const auto picture = chosenPicture(openPanel))
+        settings.field(&TarvikMacSettings::avatarPath).set(*picture);
 }
 
 Binding<std::string> TarvikMacSettingsSheet::handleBinding(Binding<TarvikMacSettings> settings)

@@ -50,6 +50,9 @@ struct TarvikMacSettingsSheet {
     // Asks for an image file and keeps its path as the person's picture; a cancel changes nothing.
     static void choosePicture(tarvik::views::Binding<TarvikMacSettings> settings,
                               const tarvik::views::OpenPanelKey::Value& openPanel);
+    // The one image the person picks in the open panel for a picture of the settings; none when
+    // there is no panel or the person picks nothing.
+    static std::optional<std::string> chosenPicture(const tarvik::views::OpenPanelKey::Value& openPanel);
 
     // The rows every section is built from.
     static tarvik::views::View labelled(const TarvikMacSettings& settings, std::string title,

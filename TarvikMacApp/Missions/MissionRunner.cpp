@@ -1,12 +1,12 @@
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 
 #include "TarvikEngine/Web.hpp"
-#include "TarvikKit/Agent/DomainPacks.hpp"
 #include "TarvikKit/Agent/GrantBridge.hpp"
 #include "TarvikKit/Context/ContextEngine.hpp"
 #include "TarvikKit/Context/ContextPackage.hpp"
 #include "TarvikKit/Kernel/Kernel.hpp"
 #include "TarvikKit/Model/ModelTable.hpp"
+#include "TarvikKit/Rules/DomainPacks.hpp"
 #include "TarvikKit/Rules/RuleEngine.hpp"
 #include "TarvikKit/Runtime/Runtime.hpp"
 #include "TarvikKit/Team/AgentGrant.hpp"
@@ -118,18 +118,11 @@ TarvikModelChoice TarvikMissionRunner::modelChoice(const std::string& model)
 TarvikWorkItem TarvikMissionRunner::workItem(const std::string& asked, const TarvikDoneCriteria& contract,
                                              tarvik::Date now)
 {
-    return {.id = tarvik::Uuid::random(),
-            .level = TarvikWorkLevel::mission,
-            .parentID = std::nullopt,
-            .asked = asked,
-            .title = tarvik::text::prefix(asked, 60),
-            .domain = std::nullopt,
-            .ownerAgentID = std::nullopt,
-            .dependsOn = {},
-            .criteria = contract,
-            .state = TarvikWorkState::created(),
-            .priority = TarvikPriority::normal,
-            .created = now};
+    return TarvikWorkItem::fresh({.level = TarvikWorkLevel::mission,
+                                  .asked = asked,
+                                  .title = tarvik::text::prefix(asked, 60),
+                                  .criteria = contract},
+                                 now);
 }
 
 TarvikEvidenceKind TarvikMissionRunner::evidenceKind(std::string_view tool)
@@ -200,11 +193,11 @@ std::vector<std::shared_ptr<TarvikAgentTool>> TarvikMissionRunner::workerTools()
     // git only looks here, so it sees the folder read-only.
     const TarvikGit git = TarvikMissionShell(TarvikMacHere::FolderAccess::readOnly).git();
     std::vector<std::shared_ptr<TarvikAgentTool>> tools{
-        std::make_shared<TarvikReadFileTool>(workspace),
-        std::make_shared<TarvikSearchTool>(workspace),
-        std::make_shared<TarvikListFilesTool>(workspace),
-        std::make_shared<TarvikEditFileTool>(workspace),
-        std::make_shared<TarvikCreateFileTool>(workspace),
+        std::make_shared<TarvikFolderTool>(TarvikFolderTool::Kind::readFile, workspace),
+        std::make_shared<TarvikFolderTool>(TarvikFolderTool::Kind::searchFiles, workspace),
+        std::make_shared<TarvikFolderTool>(TarvikFolderTool::Kind::listFiles, workspace),
+        std::make_shared<TarvikFolderTool>(TarvikFolderTool::Kind::editFile, workspace),
+        std::make_shared<TarvikFolderTool>(TarvikFolderTool::Kind::createFile, workspace),
         std::make_shared<TarvikWebFetchTool>(std::make_shared<const TarvikWeb>(TarvikWeb::Limits::standard())),
         std::make_shared<TarvikRunScriptTool>(workspace, shell),
     };
@@ -212,8 +205,8 @@ std::vector<std::shared_ptr<TarvikAgentTool>> TarvikMissionRunner::workerTools()
     if (project.kind != TarvikEngine::TarvikProjectKind::unknown)
         tools.push_back(std::make_shared<TarvikRunRecipeTool>(project, shell));
     if (TarvikGit::isRepository(root)) {
-        tools.push_back(std::make_shared<TarvikGitStatusTool>(root, git));
-        tools.push_back(std::make_shared<TarvikGitDiffTool>(root, git));
+        tools.push_back(std::make_shared<TarvikGitTool>(TarvikGitTool::Kind::status, root, git));
+        tools.push_back(std::make_shared<TarvikGitTool>(TarvikGitTool::Kind::diff, root, git));
     }
     return tools;
 }

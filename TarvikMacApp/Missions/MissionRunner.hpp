@@ -3,7 +3,6 @@
 #include "TarvikKit/Agent/AgentDefinition.hpp"
 #include "TarvikKit/Agent/EvidenceKind.hpp"
 #include "TarvikKit/Agent/ModelChoice.hpp"
-#include "TarvikKit/Agent/WorkItem.hpp"
 #include "TarvikKit/Context/ContextItem.hpp"
 #include "TarvikKit/Mission/Run.hpp"
 #include "TarvikKit/Model/ModelGateway.hpp"
@@ -11,6 +10,7 @@
 #include "TarvikKit/Runtime/AgentTool.hpp"
 #include "TarvikKit/Runtime/Turn.hpp"
 #include "TarvikKit/Work/DoneCriteria.hpp"
+#include "TarvikKit/Work/WorkItem.hpp"
 
 #include <filesystem>
 #include <functional>

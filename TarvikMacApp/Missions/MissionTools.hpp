@@ -42,6 +42,8 @@ class TarvikMissionTool : public TarvikAgentTool {
 public:
     explicit TarvikMissionTool(std::string_view name) : m_name(name) {}
     TarvikToolSchema schema() const override;
+    // As the table of mission tools gives them for the tool's name.
+    TarvikToolNeeds needs() const override;
     TarvikToolResult run(const TarvikToolCall& call, std::stop_token stop) override;
     // For a tool that runs commands, the same tool for an agent that may look but not change
     // anything: a copy whose commands see the folder read-only. A reader is handed over as it is.
@@ -52,7 +54,6 @@ public:
     // The sentence the model is told for an error a service threw.
     static std::string describe(const std::exception& error);
 
-protected:
     struct Answer {
         std::string text;
         std::vector<std::string> touched{};
@@ -60,14 +61,17 @@ protected:
         std::optional<std::string> source{}; // the tool's name when absent
         std::optional<tarvik::Date> retrieved{};
     };
+    // Thrown by an answer for a sentence of the tool's own.
+    struct Refusal {
+        std::string sentence;
+    };
+
+protected:
     // Throws a Refusal for a sentence of the tool's own, anything else for a service's error.
     virtual Answer answer(const TarvikToolCall& call, std::stop_token stop) = 0;
     // The folder the tool works in, for a tool that works in one: a refused folder (see
     // TarvikMacHere::folderRefusal) fails every call before the tool looks at it.
     virtual std::optional<std::filesystem::path> workFolder() const { return std::nullopt; }
-    struct Refusal {
-        std::string sentence;
-    };
     // The text of a finished command, as run_command and run_script give it.
     static std::string commandText(const TarvikCommandResult& result);
 
@@ -87,59 +91,19 @@ protected:
     std::optional<std::filesystem::path> workFolder() const override { return workspace.root(); }
 };
 
-class TarvikReadFileTool final : public TarvikWorkspaceMissionTool {
+// The tools over the files of the mission's folder, one class for all: they differ only in what
+// they answer.
+class TarvikFolderTool final : public TarvikWorkspaceMissionTool {
 public:
-    explicit TarvikReadFileTool(TarvikWorkspace workspace)
-        : TarvikWorkspaceMissionTool("read_file", std::move(workspace))
-    {}
-    TarvikToolNeeds needs() const override { return {.reads = true, .pathArgument = "path"}; }
+    enum class Kind { readFile, searchFiles, listFiles, editFile, createFile };
+
+    TarvikFolderTool(Kind kind, TarvikWorkspace workspace);
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
-};
 
-class TarvikSearchTool final : public TarvikWorkspaceMissionTool {
-public:
-    explicit TarvikSearchTool(TarvikWorkspace workspace)
-        : TarvikWorkspaceMissionTool("search_files", std::move(workspace))
-    {}
-    TarvikToolNeeds needs() const override { return {.reads = true}; }
-
-protected:
-    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
-};
-
-class TarvikListFilesTool final : public TarvikWorkspaceMissionTool {
-public:
-    explicit TarvikListFilesTool(TarvikWorkspace workspace)
-        : TarvikWorkspaceMissionTool("list_files", std::move(workspace))
-    {}
-    TarvikToolNeeds needs() const override { return {.reads = true}; }
-
-protected:
-    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
-};
-
-class TarvikEditFileTool final : public TarvikWorkspaceMissionTool {
-public:
-    explicit TarvikEditFileTool(TarvikWorkspace workspace)
-        : TarvikWorkspaceMissionTool("edit_file", std::move(workspace))
-    {}
-    TarvikToolNeeds needs() const override { return {.writes = true, .pathArgument = "path"}; }
-
-protected:
-    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
-};
-
-class TarvikCreateFileTool final : public TarvikWorkspaceMissionTool {
-public:
-    explicit TarvikCreateFileTool(TarvikWorkspace workspace)
-        : TarvikWorkspaceMissionTool("create_file", std::move(workspace))
-    {}
-    TarvikToolNeeds needs() const override { return {.writes = true, .pathArgument = "path"}; }
-
-protected:
-    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
+private:
+    Kind m_kind;
 };
 
 class TarvikRunRecipeTool final : public TarvikMissionTool {
@@ -147,7 +111,6 @@ public:
     TarvikRunRecipeTool(TarvikEngine::TarvikProject project, TarvikMissionShell shell)
         : TarvikMissionTool("run_command"), project(std::move(project)), shell(shell)
     {}
-    TarvikToolNeeds needs() const override { return {.executes = true}; }
     std::shared_ptr<TarvikAgentTool> forLooking() const override;
     TarvikEngine::TarvikProject project;
     TarvikMissionShell shell;
@@ -162,7 +125,6 @@ public:
     TarvikRunScriptTool(TarvikWorkspace workspace, TarvikMissionShell shell)
         : TarvikWorkspaceMissionTool("run_script", std::move(workspace)), shell(shell)
     {}
-    TarvikToolNeeds needs() const override { return {.executes = true, .pathArgument = "path"}; }
     std::shared_ptr<TarvikAgentTool> forLooking() const override;
     TarvikMissionShell shell;
 
@@ -170,32 +132,21 @@ protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
 };
 
-class TarvikGitStatusTool final : public TarvikMissionTool {
+// The tools that look at the mission folder's checkout: git_status and git_diff.
+class TarvikGitTool final : public TarvikMissionTool {
 public:
-    TarvikGitStatusTool(std::filesystem::path root, TarvikGit git)
-        : TarvikMissionTool("git_status"), root(std::move(root)), git(git)
-    {}
-    TarvikToolNeeds needs() const override { return {.reads = true}; }
+    enum class Kind { status, diff };
+
+    TarvikGitTool(Kind kind, std::filesystem::path root, TarvikGit git);
     std::filesystem::path root;
     TarvikGit git;
 
 protected:
     Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
     std::optional<std::filesystem::path> workFolder() const override { return root; }
-};
 
-class TarvikGitDiffTool final : public TarvikMissionTool {
-public:
-    TarvikGitDiffTool(std::filesystem::path root, TarvikGit git)
-        : TarvikMissionTool("git_diff"), root(std::move(root)), git(git)
-    {}
-    TarvikToolNeeds needs() const override { return {.reads = true}; }
-    std::filesystem::path root;
-    TarvikGit git;
-
-protected:
-    Answer answer(const TarvikToolCall& call, std::stop_token stop) override;
-    std::optional<std::filesystem::path> workFolder() const override { return root; }
+private:
+    Kind m_kind;
 };
 
 class TarvikWebFetchTool final : public TarvikMissionTool {
@@ -203,7 +154,6 @@ public:
     explicit TarvikWebFetchTool(std::shared_ptr<const TarvikWeb> web)
         : TarvikMissionTool("web_fetch"), web(std::move(web))
     {}
-    TarvikToolNeeds needs() const override { return {.network = true}; }
     std::shared_ptr<const TarvikWeb> web;
 
 protected:

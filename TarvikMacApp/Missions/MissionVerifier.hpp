@@ -2,10 +2,10 @@
 
 #include "TarvikKit/Agent/Evidence.hpp"
 #include "TarvikKit/Agent/ModelChoice.hpp"
-#include "TarvikKit/Agent/Verification.hpp"
-#include "TarvikKit/Agent/WorkItem.hpp"
 #include "TarvikKit/Model/ModelGateway.hpp"
 #include "TarvikKit/Runtime/AgentTool.hpp"
+#include "TarvikKit/Work/Verification.hpp"
+#include "TarvikKit/Work/WorkItem.hpp"
 
 #include <filesystem>
 #include <map>

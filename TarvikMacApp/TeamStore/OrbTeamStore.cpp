@@ -116,10 +116,5 @@ void TarvikOrbTeamStore::load()
 
 void TarvikOrbTeamStore::write()
 {
-    m_file.write(tarvik::json::dump(tarvik::json::encode(m_teams.peek())),
-                 [this, file = m_file.peek()](const std::optional<std::string>& failure) {
-                     m_saveProblem = failure ? std::optional<std::string>("Your teams could not be saved to " +
-                                                                          file.string() + ": " + *failure)
-                                             : std::nullopt;
-                 });
+    m_file.write(tarvik::json::dump(tarvik::json::encode(m_teams.peek())), "Your teams");
 }

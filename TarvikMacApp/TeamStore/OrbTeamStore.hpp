@@ -51,7 +51,7 @@ public:
     void remove(const tarvik::Uuid& id);
 
     // A sentence for the person about the last failed write; none after a write that worked.
-    const std::optional<std::string>& saveProblem() const { return m_saveProblem.get(); }
+    const std::optional<std::string>& saveProblem() const { return m_file.saveProblem(); }
     const std::optional<std::filesystem::path>& keptAside() const { return m_file.keptAside(); }
 
 private:
@@ -60,5 +60,4 @@ private:
 
     TarvikMacAccountStoreFile m_file;
     tarvik::views::Tracked<std::vector<TarvikOrbTeam>> m_teams;
-    tarvik::views::Tracked<std::optional<std::string>> m_saveProblem;
 };

@@ -40,6 +40,28 @@ bool endsInWhitespace(std::string_view text)
 
 // ---- Rules ----
 
+ComposerView ComposerBindings::composer(Binding<std::string> text,
+                                        const Binding<std::vector<ComposerAttachment>>& ownAttachments) const
+{
+    return ComposerView{
+        .text = std::move(text),
+        .attachments = attachmentsInUse(ownAttachments),
+        .platform = platform,
+        .onPlatform = onPlatform,
+        .lockedByTool = tool.get() ? tool.get() : chatTool,
+        .mentionItems = mentionItems,
+        .mentionInsertNonce = mentionInsertNonce,
+        .pendingMentionInsert = pendingMentionInsert,
+        .skills = skills,
+        .tool = tool,
+        .mode = mode,
+        .hasProject = hasProject,
+        .onAddAttachment = onAttach,
+        .onSpeechTranscript = onSpeechTranscript,
+        .onSpeechEnded = onSpeechEnded,
+    };
+}
+
 ComposerView::RightIdentity ComposerView::rightIdentity(bool hasStatus, bool dictationArmed, std::string_view text)
 {
     if (hasStatus)

@@ -152,6 +152,40 @@ struct ComposerView {
     static bool registryConnected(TarvikConnectorKind kind);
 };
 
+// What the owner of a screen with a composer binds to it: the chosen tool, the platform, the mention
+// and skill lists, the attachment list, the mode and the composer's own actions. The start screen
+// and the conversation screen take it alike and hand it on whole.
+struct ComposerBindings {
+    tarvik::views::Binding<std::optional<TarvikTool>> tool =
+        tarvik::views::Binding<std::optional<TarvikTool>>::constant(std::nullopt);
+    // The tool the conversation belongs to; never written.
+    std::optional<TarvikTool> chatTool = std::nullopt;
+    TarvikPlatform platform = TarvikPlatform::ios;
+    std::vector<TarvikMentionItem> mentionItems = {};
+    std::optional<tarvik::views::Binding<int>> mentionInsertNonce = std::nullopt;
+    std::optional<tarvik::views::Binding<std::optional<TarvikMentionItem>>> pendingMentionInsert = std::nullopt;
+    std::vector<TarvikSkill> skills = {};
+    // The owner's attachment list; without one the screen keeps its own.
+    std::optional<tarvik::views::Binding<std::vector<ComposerAttachment>>> attachments = std::nullopt;
+    tarvik::views::Binding<TarvikMode> mode = tarvik::views::Binding<TarvikMode>::constant(TarvikMode::build);
+    bool hasProject = false;
+    std::function<void()> onAttach = [] {};
+    std::function<void(TarvikPlatform)> onPlatform = [](TarvikPlatform) {};
+    std::function<void(const std::string&)> onSpeechTranscript = [](const std::string&) {};
+    std::function<void()> onSpeechEnded = [] {};
+
+    // The attachment list in use: the owner's, else the screen's own.
+    tarvik::views::Binding<std::vector<ComposerAttachment>> attachmentsInUse(
+        const tarvik::views::Binding<std::vector<ComposerAttachment>>& own) const
+    {
+        return attachments.value_or(own);
+    }
+    // The composer over these, the screen's text and the attachment list in use, locked to the
+    // chosen tool or else the conversation's; the screen adds what is its own.
+    ComposerView composer(tarvik::views::Binding<std::string> text,
+                          const tarvik::views::Binding<std::vector<ComposerAttachment>>& ownAttachments) const;
+};
+
 // The composer's one primary control: stop, keyboard, send or dictate, cross-fading between faces.
 struct ComposerRightButton {
     ComposerView::RightIdentity identity = ComposerView::RightIdentity::dictate;

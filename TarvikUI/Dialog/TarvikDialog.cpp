@@ -119,7 +119,7 @@ std::string TarvikDialogScreen::projectName() const
 
 std::string TarvikDialogScreen::placeholderKey() const
 {
-    if (const auto chosen = tool.get())
+    if (const auto chosen = composerBindings.tool.get())
         return tarvik::placeholderKey(*chosen);
     return shownBlocks().empty() ? "composer.input.placeholder" : "composer.placeholder.change";
 }
@@ -338,42 +338,25 @@ View TarvikDialogScreen::emptyChatPrompt(ViewContext& context) const
 View TarvikDialogScreen::composerView(const Local& local) const
 {
     const TarvikDialogScreen screen = *this;
-    return View(TarvikUI::ComposerView{
-        .text = local.text,
-        .attachments = externalAttachments.value_or(local.attachments),
-        .projectName = projectName(),
-        .platform = platform,
-        .onPlatform = onPlatform,
-        .lockedByTool = tool.get() ? tool.get() : chatTool,
-        .runtime = TarvikUI::ComposerRuntime{TarvikUI::ComposerRuntime::Cloud{}},
-        .status = buildStatus,
-        .progress = buildProgress,
-        .debugMorph = std::nullopt,
-        .focusNonce = std::nullopt,
-        .collapseNonce = local.collapseNonce,
-        .placeholderKey = placeholderKey(),
-        .usage = usage,
-        .mentionItems = mentionItems,
-        .mentionInsertNonce = mentionInsertNonce,
-        .pendingMentionInsert = pendingMentionInsert,
-        .skills = skills,
-        .tool = tool,
-        .mode = mode,
-        .hasProject = hasProject,
-        // The chosen skills are already in the text as its leading "/" commands.
-        .onSend = [screen, local](const std::string& text,
-                                  const std::vector<TarvikSkill>&) { screen.send(local, text); },
-        .onStop = onStop,
-        .onAddAttachment = onAttach,
-        .onSpeechTranscript = onSpeechTranscript,
-        .onSpeechEnded = onSpeechEnded,
-    });
+    TarvikUI::ComposerView composer = composerBindings.composer(local.text, local.attachments);
+    composer.projectName = projectName();
+    composer.status = buildStatus;
+    composer.progress = buildProgress;
+    composer.collapseNonce = local.collapseNonce;
+    composer.placeholderKey = placeholderKey();
+    composer.usage = usage;
+    // The chosen skills are already in the text as its leading "/" commands.
+    composer.onSend = [screen, local](const std::string& text, const std::vector<TarvikSkill>&) {
+        screen.send(local, text);
+    };
+    composer.onStop = onStop;
+    return View(std::move(composer));
 }
 
 void TarvikDialogScreen::send(const Local& local, const std::string& text) const
 {
     // The composer reports only the text, so the list in use goes with it from here.
-    const Binding<std::vector<ComposerAttachment>> inUse = externalAttachments.value_or(local.attachments);
+    const Binding<std::vector<ComposerAttachment>> inUse = composerBindings.attachmentsInUse(local.attachments);
     onSend(text, inUse.get());
     local.text.set(std::string());
     inUse.set({});
@@ -425,7 +408,7 @@ View TarvikDialogScreen::blockView(ViewContext& context, const Local& local, con
             [&](const Block::AgentOutputActions&) {
                 const auto openCode = onOpenCode;
                 return View(TarvikAgentOutputActions{
-                    .platform = platform,
+                    .platform = composerBindings.platform,
                     .onPreview = onExpandPreview,
                     .onCode = [openCode] { openCode(std::nullopt); },
                     .onRun = onRunOnPhone,

@@ -49,10 +49,9 @@ struct TarvikDialogScreen {
     using Callback = std::function<void()>;
     using Blocks = TarvikDialogBlocks;
 
-    tarvik::views::Binding<std::optional<TarvikTool>> tool =
-        tarvik::views::Binding<std::optional<TarvikTool>>::constant(std::nullopt);
-    // The tool this conversation belongs to; never written.
-    std::optional<TarvikTool> chatTool = std::nullopt;
+    // The composer's tool, platform, lists, mode and actions; its `chatTool` is the tool this
+    // conversation belongs to.
+    TarvikUI::ComposerBindings composerBindings = {};
     tarvik::views::Binding<std::optional<TarvikUI::TarvikProject>> project =
         tarvik::views::Binding<std::optional<TarvikUI::TarvikProject>>::constant(std::nullopt);
     Blocks blocks = std::make_shared<const std::vector<TarvikDialogBlock>>();
@@ -65,18 +64,8 @@ struct TarvikDialogScreen {
     TarvikUI::ComposerUsage usage = TarvikUI::ComposerUsage::fine();
     std::string modelName;
     std::string modelEffort;
-    TarvikPlatform platform = TarvikPlatform::ios;
-    std::vector<TarvikMentionItem> mentionItems = {};
-    std::optional<tarvik::views::Binding<int>> mentionInsertNonce = std::nullopt;
-    std::optional<tarvik::views::Binding<std::optional<TarvikMentionItem>>> pendingMentionInsert = std::nullopt;
-    std::vector<TarvikSkill> skills = {};
-    // The caller's attachment list; without one the screen keeps its own.
-    std::optional<tarvik::views::Binding<std::vector<TarvikUI::ComposerAttachment>>> externalAttachments = std::nullopt;
-    tarvik::views::Binding<TarvikMode> mode = tarvik::views::Binding<TarvikMode>::constant(TarvikMode::build);
-    bool hasProject = false;
     Callback onMenu = [] {};
     Callback onOpenModels = [] {};
-    Callback onAttach = [] {};
     Callback onAddProjectFile = [] {};
     Callback onExpandPreview = [] {};
     Callback onInstall = [] {};
@@ -90,12 +79,9 @@ struct TarvikDialogScreen {
     std::function<void(const tarvik::Uuid&, TarvikUI::AgentMessageAction)> onAgentAction =
         [](const tarvik::Uuid&, TarvikUI::AgentMessageAction) {};
     std::function<void(const TarvikTokenTarget&)> onOpenToken = [](const TarvikTokenTarget&) {};
-    std::function<void(TarvikPlatform)> onPlatform = [](TarvikPlatform) {};
     std::function<void(const std::string&, const std::vector<TarvikUI::ComposerAttachment>&)> onSend =
         [](const std::string&, const std::vector<TarvikUI::ComposerAttachment>&) {};
     Callback onStop = [] {};
-    std::function<void(const std::string&)> onSpeechTranscript = [](const std::string&) {};
-    Callback onSpeechEnded = [] {};
     std::function<void(const tarvik::Uuid&, const TarvikAgentQuestion&, std::int64_t)> onAnswerQuestion =
         [](const tarvik::Uuid&, const TarvikAgentQuestion&, std::int64_t) {};
     std::function<void(const tarvik::Uuid&)> onConfirmWorkPlan = [](const tarvik::Uuid&) {};

@@ -16,27 +16,14 @@ using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
 TarvikStartScreen::TarvikStartScreen(Arguments arguments)
-    : tool(std::move(arguments.tool)),
-      chatTool(arguments.chatTool),
+    : composerBindings(std::move(arguments.composerBindings)),
       hasSentFirstMessage(arguments.hasSentFirstMessage),
       modelName(std::move(arguments.modelName)),
       modelEffort(std::move(arguments.modelEffort)),
-      platform(arguments.platform),
-      onPlatform(std::move(arguments.onPlatform)),
-      mentionItems(std::move(arguments.mentionItems)),
-      mentionInsertNonce(std::move(arguments.mentionInsertNonce)),
-      pendingMentionInsert(std::move(arguments.pendingMentionInsert)),
-      skills(std::move(arguments.skills)),
-      externalAttachments(std::move(arguments.attachments)),
       onMenu(std::move(arguments.onMenu)),
       onSettings(std::move(arguments.onSettings)),
       onOpenModels(std::move(arguments.onOpenModels)),
-      onAttach(std::move(arguments.onAttach)),
       onSend(std::move(arguments.onSend)),
-      onSpeechTranscript(std::move(arguments.onSpeechTranscript)),
-      onSpeechEnded(std::move(arguments.onSpeechEnded)),
-      mode(std::move(arguments.mode)),
-      hasProject(arguments.hasProject),
       headline(std::move(arguments.headline))
 {}
 
@@ -109,35 +96,14 @@ View TarvikStartScreen::body(ViewContext& context) const
 TarvikUI::ComposerView TarvikStartScreen::composer(const Local& local) const
 {
     const TarvikStartScreen screen = *this;
-    return TarvikUI::ComposerView{
-        .text = local.text,
-        .attachments = externalAttachments.value_or(local.attachments),
-        .projectName = std::nullopt,
-        .platform = platform,
-        .onPlatform = onPlatform,
-        .lockedByTool = tool.get() ? tool.get() : chatTool,
-        .runtime = TarvikUI::ComposerRuntime{TarvikUI::ComposerRuntime::Cloud{}},
-        .status = std::nullopt,
-        .progress = std::nullopt,
-        .debugMorph = std::nullopt,
-        .focusNonce = local.focusNonce,
-        .collapseNonce = local.collapseNonce,
-        .placeholderKey = placeholderKey(tool.get()),
-        .usage = TarvikUI::ComposerUsage::fine(),
-        .mentionItems = mentionItems,
-        .mentionInsertNonce = mentionInsertNonce,
-        .pendingMentionInsert = pendingMentionInsert,
-        .skills = skills,
-        .tool = tool,
-        .mode = mode,
-        .hasProject = hasProject,
-        .onSend = [screen, local](const std::string& text,
-                                  const std::vector<TarvikSkill>& applied) { screen.send(local, text, applied); },
-        .onStop = [] {},
-        .onAddAttachment = onAttach,
-        .onSpeechTranscript = onSpeechTranscript,
-        .onSpeechEnded = onSpeechEnded,
+    TarvikUI::ComposerView composer = composerBindings.composer(local.text, local.attachments);
+    composer.focusNonce = local.focusNonce;
+    composer.collapseNonce = local.collapseNonce;
+    composer.placeholderKey = placeholderKey(composerBindings.tool.get());
+    composer.onSend = [screen, local](const std::string& text, const std::vector<TarvikSkill>& applied) {
+        screen.send(local, text, applied);
     };
+    return composer;
 }
 
 void TarvikStartScreen::send(const Local& local, const std::string& text, const std::vector<TarvikSkill>& applied) const
@@ -147,5 +113,5 @@ void TarvikStartScreen::send(const Local& local, const std::string& text, const 
     onSend(text, applied);
     // Emptied only now, so an owner with its own list still finds the attachments while it sends.
     local.text.set(std::string());
-    externalAttachments.value_or(local.attachments).set({});
+    composerBindings.attachmentsInUse(local.attachments).set({});
 }

@@ -28,33 +28,19 @@ struct TarvikStartScreen {
     // effort action and the history action are taken and dropped: this screen shows no history
     // and no effort button.
     struct Arguments {
-        tarvik::views::Binding<std::optional<TarvikTool>> tool =
-            tarvik::views::Binding<std::optional<TarvikTool>>::constant(std::nullopt);
-        std::optional<TarvikTool> chatTool = std::nullopt;
+        TarvikUI::ComposerBindings composerBindings = {};
         bool hasSentFirstMessage = false;
         std::vector<TarvikHistoryEntry> continueEntries = {};
         // Shown instead of a greeting line when given.
         std::optional<std::string> headline = std::nullopt;
         std::string modelName;
         std::string modelEffort;
-        TarvikPlatform platform = TarvikPlatform::ios;
-        std::vector<TarvikMentionItem> mentionItems = {};
-        std::optional<tarvik::views::Binding<int>> mentionInsertNonce = std::nullopt;
-        std::optional<tarvik::views::Binding<std::optional<TarvikMentionItem>>> pendingMentionInsert = std::nullopt;
-        std::vector<TarvikSkill> skills = {};
-        std::optional<tarvik::views::Binding<std::vector<TarvikUI::ComposerAttachment>>> attachments = std::nullopt;
-        tarvik::views::Binding<TarvikMode> mode = tarvik::views::Binding<TarvikMode>::constant(TarvikMode::build);
-        bool hasProject = false;
         Callback onMenu = [] {};
         Callback onSettings = [] {};
         Callback onOpenModels = [] {};
         Callback onOpenEffort = [] {};
-        Callback onAttach = [] {};
         std::function<void(const TarvikHistoryEntry&)> onOpenHistory = [](const TarvikHistoryEntry&) {};
-        std::function<void(TarvikPlatform)> onPlatform = [](TarvikPlatform) {};
         SendAction onSend = [](const std::string&, const std::vector<TarvikSkill>&) {};
-        std::function<void(const std::string&)> onSpeechTranscript = [](const std::string&) {};
-        Callback onSpeechEnded = [] {};
     };
 
     // The screen's own state, kept while its place in the view tree lives.
@@ -69,28 +55,15 @@ struct TarvikStartScreen {
 
     explicit TarvikStartScreen(Arguments arguments);
 
-    tarvik::views::Binding<std::optional<TarvikTool>> tool;
-    std::optional<TarvikTool> chatTool;
+    TarvikUI::ComposerBindings composerBindings;
     // The screen draws alike either way.
     bool hasSentFirstMessage = false;
     std::string modelName;
     std::string modelEffort;
-    TarvikPlatform platform = TarvikPlatform::ios;
-    std::function<void(TarvikPlatform)> onPlatform;
-    std::vector<TarvikMentionItem> mentionItems;
-    std::optional<tarvik::views::Binding<int>> mentionInsertNonce;
-    std::optional<tarvik::views::Binding<std::optional<TarvikMentionItem>>> pendingMentionInsert;
-    std::vector<TarvikSkill> skills;
-    std::optional<tarvik::views::Binding<std::vector<TarvikUI::ComposerAttachment>>> externalAttachments;
     Callback onMenu;
     Callback onSettings;
     Callback onOpenModels;
-    Callback onAttach;
     SendAction onSend;
-    std::function<void(const std::string&)> onSpeechTranscript;
-    Callback onSpeechEnded;
-    tarvik::views::Binding<TarvikMode> mode;
-    bool hasProject = false;
     // The greeting's first value; the screen keeps it from then on.
     std::optional<std::string> headline;
 

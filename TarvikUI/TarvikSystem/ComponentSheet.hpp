@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Brain/Brain.hpp"
-#include "TarvikKit/SystemModel/Provenance.hpp"
+#include "TarvikKit/Brain/Provenance.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>

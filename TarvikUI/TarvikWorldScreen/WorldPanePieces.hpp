@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikKit/SystemModel/Measure.hpp"
+#include "TarvikKit/Brain/Measure.hpp"
 #include "TarvikViews/Color.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/View.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarvikKit/Brain/Brain.hpp"
+#include "TarvikKit/Brain/Snapshot.hpp"
 #include "TarvikKit/Brain/Universe.hpp"
-#include "TarvikKit/SystemModel/Snapshot.hpp"
 #include "TarvikKit/SystemModel/TimeMachine.hpp"
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikViews/View.hpp"

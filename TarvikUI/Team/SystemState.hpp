@@ -1,7 +1,7 @@
 #pragma once
 
+#include "TarvikKit/Brain/Snapshot.hpp"
 #include "TarvikKit/Brain/Universe.hpp"
-#include "TarvikKit/SystemModel/Snapshot.hpp"
 #include "TarvikKit/SystemModel/WatchState.hpp"
 #include "TarvikKit/Team/AgentQueue.hpp"
 #include "TarvikKit/Team/GrantRecord.hpp"

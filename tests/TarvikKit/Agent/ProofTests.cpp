@@ -1,6 +1,6 @@
 #include "TarvikKit/Agent/Claim.hpp"
 #include "TarvikKit/Agent/Evidence.hpp"
-#include "TarvikKit/Agent/Verification.hpp"
+#include "TarvikKit/Work/Verification.hpp"
 
 #include "TarvikPlatform/Text.hpp"
 

@@ -2,7 +2,7 @@
 #include "TarvikKit/Agent/AgentResult.hpp"
 #include "TarvikKit/Agent/ToolCall.hpp"
 #include "TarvikKit/Agent/ToolResult.hpp"
-#include "TarvikKit/Agent/WorkItem.hpp"
+#include "TarvikKit/Work/WorkItem.hpp"
 
 #include "../KitTesting.hpp"
 

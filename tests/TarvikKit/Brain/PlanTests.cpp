@@ -1,7 +1,7 @@
-#include "TarvikKit/Brain/ConstraintChecker.hpp"
 #include "TarvikKit/Brain/EvolutionReport.hpp"
 #include "TarvikKit/Brain/ImpactAnalyser.hpp"
 #include "TarvikKit/Brain/Plan.hpp"
+#include "TarvikKit/Team/ConstraintChecker.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Json.hpp"
 

@@ -1,7 +1,7 @@
-#include "TarvikKit/Agent/WorkItem.hpp"
 #include "TarvikKit/LiveIntents/IntentQueue.hpp"
 #include "TarvikKit/LiveIntents/IntentReader.hpp"
 #include "TarvikKit/LiveIntents/LiveScheduler.hpp"
+#include "TarvikKit/Work/WorkItem.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TarvikKit/Brain/EvolutionEvent.hpp"
-#include "TarvikKit/Rules/Task.hpp"
 #include "TarvikKit/Team/Reputation.hpp"
+#include "TarvikKit/Team/Task.hpp"
 
 #include <gtest/gtest.h>
 

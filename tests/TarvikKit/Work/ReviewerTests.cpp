@@ -1,7 +1,7 @@
 #include "TarvikKit/Agent/AgentResult.hpp"
 #include "TarvikKit/Agent/ModelChoice.hpp"
-#include "TarvikKit/Agent/WorkItem.hpp"
 #include "TarvikKit/Work/Reviewer.hpp"
+#include "TarvikKit/Work/WorkItem.hpp"
 
 #include "../KitTesting.hpp"
 

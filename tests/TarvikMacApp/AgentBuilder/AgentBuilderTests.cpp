@@ -3,7 +3,7 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/GitHub/GitHubReplies.hpp"
 #include "Support/RecordedStream.hpp"
-#include "TarvikKit/Agent/DomainPacks.hpp"
+#include "TarvikKit/Rules/DomainPacks.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikUI/Connectors/Keychain.hpp"

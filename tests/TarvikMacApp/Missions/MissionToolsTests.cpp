@@ -76,11 +76,11 @@ TEST(MissionToolSchema, IsCompactJsonWithTheDeclaredLineBreaks)
 
 TEST_F(MissionToolsTest, FileToolsAnswerInSentencesForTheModel)
 {
-    TarvikReadFileTool read(workspace);
-    TarvikSearchTool search(workspace);
-    TarvikListFilesTool list(workspace);
-    TarvikEditFileTool edit(workspace);
-    TarvikCreateFileTool create(workspace);
+    TarvikFolderTool read(TarvikFolderTool::Kind::readFile, workspace);
+    TarvikFolderTool search(TarvikFolderTool::Kind::searchFiles, workspace);
+    TarvikFolderTool list(TarvikFolderTool::Kind::listFiles, workspace);
+    TarvikFolderTool edit(TarvikFolderTool::Kind::editFile, workspace);
+    TarvikFolderTool create(TarvikFolderTool::Kind::createFile, workspace);
     const struct {
         TarvikAgentTool& tool;
         std::map<std::string, std::string> arguments;
@@ -232,7 +232,7 @@ TEST_F(MissionToolsTest, RunToolsRefuseWhatTheyCannotRun)
 
 TEST_F(MissionToolsTest, GitToolsDescribeTheCheckout)
 {
-    TarvikGitStatusTool status(folder.path(), TarvikGit());
+    TarvikGitTool status(TarvikGitTool::Kind::status, folder.path(), TarvikGit());
     EXPECT_EQ(use(status).output.text, "This project is not a git checkout.");
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"git", "init", "-q", "-b", "main"},
@@ -241,7 +241,7 @@ TEST_F(MissionToolsTest, GitToolsDescribeTheCheckout)
         runIn(folder.path(), command);
     }
     EXPECT_EQ(use(status).output.text, "On main.\nStaged: \nModified: \nUntracked: long.txt, src/");
-    TarvikGitDiffTool diff(folder.path(), TarvikGit());
+    TarvikGitTool diff(TarvikGitTool::Kind::diff, folder.path(), TarvikGit());
     EXPECT_EQ(use(diff).output.text, "No changes.");
     folder.write("notes.txt", "changed\n");
     EXPECT_NE(use(diff).output.text.find("+changed"), std::string::npos);
@@ -351,7 +351,7 @@ TEST_F(MissionToolsTest, AStoredKeyReadFromTheFolderIsTakenOutByItsValue)
     const std::string key = "github_pat_11AAAAAAA0bbbbbbbbbbbbbbbb_cccccccccccccccccccccccccc";
     TarvikKeychain::set(key, "connector.github.token");
     folder.write(".env.local", "GITHUB=" + key + "\n");
-    TarvikReadFileTool read(workspace);
+    TarvikFolderTool read(TarvikFolderTool::Kind::readFile, workspace);
     const TarvikToolResult result = use(read, {{"path", ".env.local"}});
     ASSERT_EQ(result.status, Status::ok) << result.output.text;
     EXPECT_EQ(result.output.text.find(key), std::string::npos) << result.output.text;

@@ -42,19 +42,22 @@ struct Owner {
         Owner* self = this;
         const auto note = [self](std::string event) { return [self, event] { self->events.push_back(event); }; };
         return TarvikDialogScreen{
-            .tool = Binding<std::optional<TarvikTool>>(tool),
-            .chatTool = chatTool,
+            .composerBindings =
+                {
+                    .tool = Binding<std::optional<TarvikTool>>(tool),
+                    .chatTool = chatTool,
+                    .attachments = withExternal ? std::optional(Binding<std::vector<ComposerAttachment>>(external))
+                                                : std::nullopt,
+                    .mode = Binding<TarvikMode>(mode),
+                    .onAttach = note("attach"),
+                },
             .project = Binding<std::optional<TarvikUI::TarvikProject>>(project),
             .blocks = blocks.get(),
             .usage = usage,
             .modelName = "Opus 5",
             .modelEffort = "High",
-            .externalAttachments = withExternal ? std::optional(Binding<std::vector<ComposerAttachment>>(external))
-                                                : std::nullopt,
-            .mode = Binding<TarvikMode>(mode),
             .onMenu = note("menu"),
             .onOpenModels = note("models"),
-            .onAttach = note("attach"),
             .onAddProjectFile = note("addFile"),
             .onExpandPreview = note("expand"),
             .onInstall = note("install"),

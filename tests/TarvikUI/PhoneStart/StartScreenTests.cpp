@@ -33,8 +33,9 @@ struct StartOwner {
     {
         StartOwner* self = this;
         return {
-            .tool = Binding<std::optional<TarvikTool>>([self] { return self->tool; },
-                                                       [self](std::optional<TarvikTool> next) { self->tool = next; }),
+            .composerBindings = {.tool = Binding<std::optional<TarvikTool>>(
+                                     [self] { return self->tool; },
+                                     [self](std::optional<TarvikTool> next) { self->tool = next; })},
             .headline = std::move(headline),
             .modelName = "Opus 5",
             .modelEffort = "High",
@@ -75,7 +76,7 @@ TEST(StartScreen, SendsTheComposersTextAndEmptiesTheListInUseOnlyAfterwards)
     std::vector<ComposerAttachment> external{startAttachment("shot.png"), startAttachment("notes.txt")};
     std::vector<std::size_t> heldWhileSending;
     TarvikStartScreen::Arguments arguments = owner.arguments();
-    arguments.attachments = Binding<std::vector<ComposerAttachment>>(
+    arguments.composerBindings.attachments = Binding<std::vector<ComposerAttachment>>(
         [&external] { return external; }, [&external](std::vector<ComposerAttachment> next) { external = next; });
     arguments.onSend = [&](const std::string& text, const std::vector<TarvikSkill>& skills) {
         owner.events.push_back("send:" + text + " skills:" + std::to_string(skills.size()));
@@ -125,7 +126,7 @@ TEST(StartScreen, TheComposerIsLockedByTheToolAndPromptedByTheChosenOne)
         StartOwner owner;
         owner.tool = c.tool;
         TarvikStartScreen::Arguments arguments = owner.arguments();
-        arguments.chatTool = c.chatTool;
+        arguments.composerBindings.chatTool = c.chatTool;
         StartLocal local;
         const ComposerView composer = TarvikStartScreen(arguments).composer(local.bindings());
         EXPECT_EQ(composer.placeholderKey, c.placeholder);

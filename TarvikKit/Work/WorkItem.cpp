@@ -1,8 +1,25 @@
-#include "TarvikKit/Agent/WorkItem.hpp"
-
-#include "TarvikPlatform/Json.hpp"
+#include "TarvikKit/Work/WorkItem.hpp"
 
 #include "TarvikKit/Work/WorkTransition.hpp"
+#include "TarvikPlatform/Json.hpp"
+
+TarvikWorkItem TarvikWorkItem::fresh(Planned planned, tarvik::Date now)
+{
+    return {
+        .id = tarvik::Uuid::random(),
+        .level = planned.level,
+        .parentID = std::move(planned.parentID),
+        .asked = std::move(planned.asked),
+        .title = std::move(planned.title),
+        .domain = std::move(planned.domain),
+        .ownerAgentID = std::nullopt,
+        .dependsOn = std::move(planned.dependsOn),
+        .criteria = std::move(planned.criteria),
+        .state = TarvikWorkState::created(),
+        .priority = TarvikPriority::normal,
+        .created = now,
+    };
+}
 
 bool TarvikWorkItem::transition(const TarvikWorkState& target)
 {

@@ -1,4 +1,4 @@
-#include "TarvikKit/Agent/DomainPack.hpp"
+#include "TarvikKit/Rules/DomainPack.hpp"
 
 #include "TarvikPlatform/Json.hpp"
 

@@ -1,4 +1,4 @@
-#include "TarvikKit/Rules/Task.hpp"
+#include "TarvikKit/Team/Task.hpp"
 
 #include "TarvikPlatform/Json.hpp"
 

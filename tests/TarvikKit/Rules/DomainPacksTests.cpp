@@ -1,8 +1,8 @@
 #include "TarvikKit/Agent/AgentDefinition.hpp"
-#include "TarvikKit/Agent/DomainPacks.hpp"
 #include "TarvikKit/Agent/ModelAbilities.hpp"
 #include "TarvikKit/Agent/ModelNeeds.hpp"
 #include "TarvikKit/EnumCases.hpp"
+#include "TarvikKit/Rules/DomainPacks.hpp"
 
 #include "../KitTesting.hpp"
 

@@ -1,6 +1,9 @@
-#include "TarvikKit/Work/Words.hpp"
+#include "TarvikKit/Brain/Words.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+
+#include <algorithm>
+#include <utility>
 
 std::vector<std::string> tarvik::letterAndDigitRuns(std::string_view text)
 {
@@ -17,4 +20,14 @@ std::vector<std::string> tarvik::letterAndDigitRuns(std::string_view text)
     if (!word.empty())
         result.push_back(std::move(word));
     return result;
+}
+
+std::vector<std::string> TarvikWords::of(std::string_view text)
+{
+    return tarvik::letterAndDigitRuns(tarvik::text::lowercased(text));
+}
+
+std::size_t TarvikWords::count(std::string_view word)
+{
+    return tarvik::text::graphemeCount(word);
 }

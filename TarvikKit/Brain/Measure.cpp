@@ -1,4 +1,4 @@
-#include "TarvikKit/SystemModel/Measure.hpp"
+#include "TarvikKit/Brain/Measure.hpp"
 
 #include "TarvikPlatform/Json.hpp"
 

@@ -28,6 +28,20 @@ struct TarvikWorkItem {
     TarvikPriority priority = TarvikPriority::normal;
     tarvik::Date created;
 
+    // What a planner decides of a new item; the rest is alike for every new item.
+    struct Planned {
+        TarvikWorkLevel level = TarvikWorkLevel::task;
+        std::optional<tarvik::Uuid> parentID = std::nullopt;
+        std::string asked{};
+        std::string title{};
+        std::optional<std::string> domain = std::nullopt;
+        std::vector<tarvik::Uuid> dependsOn{};
+        TarvikDoneCriteria criteria{};
+    };
+    // A new item under a fresh id, made at `now`, owned by nobody, in its first state at normal
+    // priority.
+    static TarvikWorkItem fresh(Planned planned, tarvik::Date now);
+
     // Moves to `target` when the work model allows the move; false leaves the item unchanged.
     bool transition(const TarvikWorkState& target);
 

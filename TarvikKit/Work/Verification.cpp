@@ -1,4 +1,4 @@
-#include "TarvikKit/Agent/Verification.hpp"
+#include "TarvikKit/Work/Verification.hpp"
 
 #include "TarvikPlatform/Json.hpp"
 

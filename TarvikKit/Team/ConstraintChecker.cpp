@@ -1,4 +1,4 @@
-#include "TarvikKit/Brain/ConstraintChecker.hpp"
+#include "TarvikKit/Team/ConstraintChecker.hpp"
 
 #include "TarvikKit/Brain/Plan.hpp"
 #include "TarvikKit/Team/Glob.hpp"

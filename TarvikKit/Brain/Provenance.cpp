@@ -1,4 +1,4 @@
-#include "TarvikKit/SystemModel/Provenance.hpp"
+#include "TarvikKit/Brain/Provenance.hpp"
 
 #include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/Json.hpp"

@@ -1,5 +1,5 @@
-#include "TarvikKit/SystemModel/Measure.hpp"
-#include "TarvikKit/SystemModel/Provenance.hpp"
+#include "TarvikKit/Brain/Measure.hpp"
+#include "TarvikKit/Brain/Provenance.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Json.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikKit/Agent/DomainPack.hpp"
+#include "TarvikKit/Rules/DomainPack.hpp"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "TarvikKit/Agent/DomainPacks.hpp"
+#include "TarvikKit/Rules/DomainPacks.hpp"
 
 #include "TarvikKit/Agent/AgentDefinition.hpp"
 
