@@ -1,4 +1,4 @@
-#include "TarvikUI/TarvikDrive/DriveTarget.hpp"
+#include "TarvikUI/AppRuntime/DriveTarget.hpp"
 
 #include "TarvikViews/GeometryReader.hpp"
 

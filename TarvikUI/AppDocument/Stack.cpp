@@ -1,4 +1,4 @@
-#include "TarvikUI/Sharing/Stack.hpp"
+#include "TarvikUI/AppDocument/Stack.hpp"
 
 #include "TarvikUI/AppDocument/DocumentHasher.hpp"
 

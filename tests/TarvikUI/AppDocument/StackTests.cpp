@@ -1,4 +1,4 @@
-#include "TarvikUI/Sharing/Stack.hpp"
+#include "TarvikUI/AppDocument/Stack.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TarvikUI/Account/Account.hpp"
+#include "TarvikUI/Supabase/Account.hpp"
 
 #include "TarvikKit/Team/Handle.hpp"
 #include "TarvikPlatform/Http.hpp"

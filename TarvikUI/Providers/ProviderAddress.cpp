@@ -1,10 +1,10 @@
-#include "TarvikUI/Builder/ProviderAddress.hpp"
+#include "TarvikUI/Providers/ProviderAddress.hpp"
 
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Url.hpp"
-#include "TarvikUI/Builder/AgentError.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Providers/AgentError.hpp"
 
 #include <cstdlib>
 

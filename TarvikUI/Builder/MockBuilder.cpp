@@ -1,4 +1,4 @@
-#include "TarvikUI/AppDocument/MockBuilder.hpp"
+#include "TarvikUI/Builder/MockBuilder.hpp"
 
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Text.hpp"

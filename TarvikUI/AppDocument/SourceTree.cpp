@@ -1,4 +1,4 @@
-#include "TarvikUI/Sharing/SourceTree.hpp"
+#include "TarvikUI/AppDocument/SourceTree.hpp"
 
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Beneath.hpp"

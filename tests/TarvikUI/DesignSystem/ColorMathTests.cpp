@@ -1,4 +1,4 @@
-#include "TarvikUI/AppDocument/ColorMath.hpp"
+#include "TarvikUI/DesignSystem/ColorMath.hpp"
 #include "TarvikUI/DesignSystem/HexColor.hpp"
 
 #include <gtest/gtest.h>

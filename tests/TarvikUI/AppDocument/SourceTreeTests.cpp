@@ -2,7 +2,7 @@
 #include "Support/TempFolder.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
-#include "TarvikUI/Sharing/SourceTree.hpp"
+#include "TarvikUI/AppDocument/SourceTree.hpp"
 
 #include <gtest/gtest.h>
 

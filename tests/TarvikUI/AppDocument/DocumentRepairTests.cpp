@@ -1,6 +1,6 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
-#include "TarvikUI/Builder/DocumentRepair.hpp"
+#include "TarvikUI/AppDocument/DocumentRepair.hpp"
 
 #include "Support/ErrorOf.hpp"
 

@@ -1,4 +1,4 @@
-#include "TarvikUI/Builder/AgentError.hpp"
+#include "TarvikUI/Providers/AgentError.hpp"
 
 #include "TarvikUI/DesignSystem/L10n.hpp"
 

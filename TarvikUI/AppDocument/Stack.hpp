@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikUI/AppDocument/SourceFile.hpp"
-#include "TarvikUI/Composer/Platform.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 
 #include <cstddef>
 #include <string>

@@ -1,4 +1,4 @@
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 
 #include "TarvikPlatform/SecretStore.hpp"
 #include "TarvikPlatform/Text.hpp"

@@ -1,4 +1,4 @@
-#include "TarvikUI/Composer/Mode.hpp"
+#include "TarvikUI/DesignSystem/Mode.hpp"
 
 #include "TarvikUI/DesignSystem/L10n.hpp"
 

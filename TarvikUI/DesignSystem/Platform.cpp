@@ -1,4 +1,4 @@
-#include "TarvikUI/Composer/Platform.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 
 #include "TarvikUI/DesignSystem/L10n.hpp"
 

@@ -1,4 +1,4 @@
-#include "TarvikUI/Tools/Wrap.hpp"
+#include "TarvikUI/DesignSystem/Wrap.hpp"
 
 #include <algorithm>
 #include <cmath>

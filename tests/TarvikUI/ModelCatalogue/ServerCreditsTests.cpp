@@ -5,9 +5,9 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Supabase/ServerCredits.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikUI/ModelCatalogue/ServerCredits.hpp"
 
 namespace tarvik::testing {
 

@@ -1,4 +1,4 @@
-#include "TarvikUI/Builder/DocumentRepair.hpp"
+#include "TarvikUI/AppDocument/DocumentRepair.hpp"
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Overloaded.hpp"

@@ -1,4 +1,4 @@
-#include "TarvikUI/Composer/PlatformGlyph.hpp"
+#include "TarvikUI/DesignSystem/PlatformGlyph.hpp"
 
 #include "TarvikUI/DesignSystem/ModelGlyph.hpp"
 #include "TarvikViews/Canvas.hpp"

@@ -1,9 +1,9 @@
-#include "TarvikUI/Sharing/SharedCollectionSync.hpp"
+#include "TarvikUI/AppRuntime/SharedCollectionSync.hpp"
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Time.hpp"
-#include "TarvikUI/Sharing/PublicTableRequest.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikUI/Supabase/PublicTableRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "TarvikUI/Supabase/ServerCredits.hpp"
+#include "TarvikUI/ModelCatalogue/ServerCredits.hpp"
 
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
