@@ -6,7 +6,7 @@
 
 #include "BigAppDocument.hpp"
 
-#include "TarvikUI/Builder/DocumentRepair.hpp"
+#include "TarvikUI/AppDocument/DocumentRepair.hpp"
 
 #include <benchmark/benchmark.h>
 

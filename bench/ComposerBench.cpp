@@ -8,7 +8,7 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <cstdlib>

@@ -10,7 +10,7 @@
 
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
-#include "TarvikUI/Sharing/SourceTree.hpp"
+#include "TarvikUI/AppDocument/SourceTree.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "TarvikMacApp/AgentTools/ComputerClient.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <algorithm>

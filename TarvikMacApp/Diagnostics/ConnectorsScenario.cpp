@@ -8,7 +8,7 @@
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
 #include "TarvikUI/Connectors/DriveConnector.hpp"
 #include "TarvikUI/Connectors/GoogleToken.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <algorithm>

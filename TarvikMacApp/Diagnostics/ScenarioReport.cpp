@@ -2,7 +2,7 @@
 
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 
 #include <cstdio>
 

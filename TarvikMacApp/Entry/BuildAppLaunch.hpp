@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarvikUI/Builder/AgentBuildResult.hpp"
-#include "TarvikUI/Composer/Mode.hpp"
-#include "TarvikUI/Composer/Platform.hpp"
+#include "TarvikUI/DesignSystem/Mode.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 
 #include <cstddef>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarvikUI/Composer/ComposerView.hpp"
-#include "TarvikUI/Composer/Mode.hpp"
 #include "TarvikUI/Creation/Project.hpp"
+#include "TarvikUI/DesignSystem/Mode.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/Dialog/DialogBlock.hpp"
 #include "TarvikUI/Publishing/Beta.hpp"

@@ -1,6 +1,5 @@
 #include "TarvikMacApp/Gallery/SignInDemo.hpp"
 
-#include "TarvikUI/Account/Account.hpp"
 #include "TarvikUI/DesignSystem/Card.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
@@ -8,6 +7,7 @@
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"
 #include "TarvikUI/SignIn/SignInScreen.hpp"
+#include "TarvikUI/Supabase/Account.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 #include "TarvikViews/Text.hpp"

@@ -5,8 +5,8 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 #include "TarvikUI/Team/SystemState.hpp"
 

@@ -12,7 +12,7 @@
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
-#include "TarvikUI/Supabase/ServerCredits.hpp"
+#include "TarvikUI/ModelCatalogue/ServerCredits.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "TarvikPlatform/Overloaded.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/AppDocument/DocumentHasher.hpp"
-#include "TarvikUI/Builder/DocumentRepair.hpp"
+#include "TarvikUI/AppDocument/DocumentRepair.hpp"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/AppDocument/DocumentBudget.hpp"
-#include "TarvikUI/Builder/DocumentRepair.hpp"
+#include "TarvikUI/AppDocument/DocumentRepair.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "TarvikUI/AppDocument/DocumentBudget.hpp"
 
-#include "TarvikUI/AppRuntime/ElementView.hpp"
+#include "TarvikUI/AppDocument/DrawnNumbers.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <unicode/numberformatter.h>

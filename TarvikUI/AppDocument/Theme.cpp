@@ -2,8 +2,8 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/AppDocument/ColorMath.hpp"
 #include "TarvikUI/AppDocument/DocumentHasher.hpp"
+#include "TarvikUI/DesignSystem/ColorMath.hpp"
 #include "TarvikUI/DesignSystem/HexColor.hpp"
 
 #include <algorithm>

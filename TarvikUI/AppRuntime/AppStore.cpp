@@ -5,7 +5,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Overloaded.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/Sharing/SharedCollectionSync.hpp"
+#include "TarvikUI/AppRuntime/SharedCollectionSync.hpp"
 
 #include <algorithm>
 #include <cstdio>

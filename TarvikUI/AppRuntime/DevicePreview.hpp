@@ -2,7 +2,7 @@
 
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikUI/AppRuntime/LiveCursor.hpp"
-#include "TarvikUI/Composer/Platform.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <array>

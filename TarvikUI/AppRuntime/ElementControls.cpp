@@ -1,5 +1,5 @@
+#include "TarvikUI/AppRuntime/DriveTarget.hpp"
 #include "TarvikUI/AppRuntime/ElementDrawing.hpp"
-#include "TarvikUI/TarvikDrive/DriveTarget.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Shape.hpp"

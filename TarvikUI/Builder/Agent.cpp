@@ -7,8 +7,8 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/StreamReading.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 

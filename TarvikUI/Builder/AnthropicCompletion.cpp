@@ -8,10 +8,10 @@
 #include "TarvikPlatform/Overloaded.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
-#include "TarvikUI/Builder/ProviderAddress.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/StreamReading.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Providers/ProviderAddress.hpp"
 
 #include <charconv>
 #include <variant>

@@ -1,13 +1,13 @@
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikUI/AppDocument/Stack.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
 #include "TarvikUI/Builder/Prompts.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
 #include "TarvikUI/Builder/StreamReading.hpp"
-#include "TarvikUI/Sharing/Stack.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
 
 #include <array>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "TarvikUI/AppDocument/Stack.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
 #include "TarvikUI/Builder/Encyclopedia.hpp"
-#include "TarvikUI/Composer/Mode.hpp"
-#include "TarvikUI/Composer/Platform.hpp"
-#include "TarvikUI/Sharing/Stack.hpp"
+#include "TarvikUI/DesignSystem/Mode.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikUI/Builder/AgentBuildResult.hpp"
-#include "TarvikUI/Composer/Platform.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/Builder/LineCutter.hpp"
-#include "TarvikUI/Supabase/ServerCredits.hpp"
+#include "TarvikUI/ModelCatalogue/ServerCredits.hpp"
 
 #include <optional>
 

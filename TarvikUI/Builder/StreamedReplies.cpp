@@ -5,10 +5,10 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
-#include "TarvikUI/Builder/ProviderAddress.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/StreamReading.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Providers/ProviderAddress.hpp"
 #include "TarvikUI/Toolbox/KieClient.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 

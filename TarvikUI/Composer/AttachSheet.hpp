@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TarvikUI/Composer/Mode.hpp"
-#include "TarvikUI/Composer/Platform.hpp"
 #include "TarvikUI/Connectors/Connector.hpp"
+#include "TarvikUI/DesignSystem/Mode.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"

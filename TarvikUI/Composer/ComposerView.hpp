@@ -2,9 +2,9 @@
 
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/Composer/Dictation.hpp"
-#include "TarvikUI/Composer/Mode.hpp"
-#include "TarvikUI/Composer/Platform.hpp"
 #include "TarvikUI/Connectors/PluginHash.hpp"
+#include "TarvikUI/DesignSystem/Mode.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikUI/Mention/MentionItem.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
 #include "TarvikUI/Tools/Tool.hpp"

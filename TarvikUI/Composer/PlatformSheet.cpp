@@ -1,9 +1,9 @@
 #include "TarvikUI/Composer/PlatformSheet.hpp"
 
-#include "TarvikUI/Composer/PlatformGlyph.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikUI/DesignSystem/GlassControls.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/DesignSystem/PlatformGlyph.hpp"
 #include "TarvikUI/DesignSystem/SheetSurface.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"

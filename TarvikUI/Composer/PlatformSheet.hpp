@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/Composer/Platform.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 

@@ -1,7 +1,7 @@
 #include "TarvikUI/Connectors/GoogleToken.hpp"
 
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"

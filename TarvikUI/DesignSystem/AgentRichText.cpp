@@ -3,7 +3,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/Tools/Wrap.hpp"
+#include "TarvikUI/DesignSystem/Wrap.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Text.hpp"
 

@@ -1,7 +1,7 @@
 #include "TarvikUI/DesignSystem/HexColor.hpp"
 
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/AppDocument/ColorMath.hpp"
+#include "TarvikUI/DesignSystem/ColorMath.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/Composer/Platform.hpp"
 #include "TarvikUI/Connectors/Connector.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikUI/Tools/Tool.hpp"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "TarvikUI/Mention/MentionPicker.hpp"
 
-#include "TarvikUI/Composer/PlatformGlyph.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/DesignSystem/PlatformGlyph.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Controls.hpp"

@@ -1,6 +1,6 @@
 #include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
 
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 
 namespace tarvik {

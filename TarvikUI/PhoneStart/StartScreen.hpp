@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarvikUI/Composer/ComposerView.hpp"
-#include "TarvikUI/Composer/Mode.hpp"
-#include "TarvikUI/Composer/Platform.hpp"
+#include "TarvikUI/DesignSystem/Mode.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikUI/Mention/MentionItem.hpp"
 #include "TarvikUI/Sidebar/HistoryEntry.hpp"
 #include "TarvikUI/Skills/Skill.hpp"

@@ -2,7 +2,7 @@
 
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Builder/AgentActivity.hpp"
-#include "TarvikUI/Composer/Platform.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>

@@ -9,11 +9,11 @@
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/AppDocument/DocumentBudget.hpp"
-#include "TarvikUI/Builder/DocumentRepair.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/AppDocument/DocumentRepair.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Sharing/PublicTableRequest.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikUI/Supabase/PublicTableRequest.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/Composer/Platform.hpp"
+#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikUI/Tools/Tool.hpp"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>

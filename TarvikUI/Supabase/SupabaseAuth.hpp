@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/Account/Account.hpp"
+#include "TarvikUI/Supabase/Account.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <chrono>

@@ -2,8 +2,8 @@
 
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/Builder/ProviderAddress.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikUI/Providers/ProviderAddress.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <array>

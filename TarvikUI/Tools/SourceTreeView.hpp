@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikUI/AppDocument/SourceFile.hpp"
-#include "TarvikUI/Sharing/SourceTree.hpp"
+#include "TarvikUI/AppDocument/SourceTree.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>

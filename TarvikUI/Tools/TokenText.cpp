@@ -4,7 +4,7 @@
 #include "TarvikUI/DesignSystem/Haptics.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/Tools/Wrap.hpp"
+#include "TarvikUI/DesignSystem/Wrap.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Text.hpp"

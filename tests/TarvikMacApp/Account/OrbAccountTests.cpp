@@ -1,6 +1,6 @@
 #include "AccountViewsFixture.hpp"
 #include "TarvikMacApp/Account/OrbAccount.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 
 namespace tarvik::testing {
 

@@ -3,7 +3,7 @@
 #include "Support/UnansweringKeyring.hpp"
 #include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikPlatform/SecretStore.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <future>

@@ -2,8 +2,8 @@
 #include "Support/LoopbackServer.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "TarvikMacApp/AgentTools/AgentTools.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 
 #include <algorithm>
 #include <map>

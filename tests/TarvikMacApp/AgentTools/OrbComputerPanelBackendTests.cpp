@@ -2,7 +2,7 @@
 #include "TarvikMacApp/OrbWindow/OrbComputerPanel.hpp"
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Url.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 

@@ -8,7 +8,7 @@
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
-#include "TarvikUI/Sharing/SharedCollectionSync.hpp"
+#include "TarvikUI/AppRuntime/SharedCollectionSync.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 

@@ -7,7 +7,7 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Process.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 
 #include <gtest/gtest.h>
 

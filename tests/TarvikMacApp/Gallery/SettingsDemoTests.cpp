@@ -10,8 +10,8 @@
 #include "TarvikMacApp/Model/ModelTesting.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Time.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseSession.hpp"
 #include "TarvikViews/TestHost.hpp"
 

@@ -2,7 +2,7 @@
 #include "HostedSupport/StandInBackend.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ComputerTesting.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "TarvikMacApp/OrbPet/OrbPetWindow.hpp"
 #include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
-#include "TarvikUI/Supabase/ServerCredits.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikUI/ModelCatalogue/ServerCredits.hpp"
 
 #include <condition_variable>
 #include <deque>

@@ -7,7 +7,7 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseConfig.hpp"
 #include "TarvikViews/IncomingLinks.hpp"
 #include "TarvikViews/PixelTesting.hpp"

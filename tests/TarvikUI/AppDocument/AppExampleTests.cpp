@@ -1,5 +1,5 @@
 #include "TarvikUI/AppDocument/AppExample.hpp"
-#include "TarvikUI/AppDocument/MockBuilder.hpp"
+#include "TarvikUI/Builder/MockBuilder.hpp"
 
 #include "Support/ErrorOf.hpp"
 

@@ -1,6 +1,6 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
-#include "TarvikUI/AppDocument/ColorMath.hpp"
+#include "TarvikUI/DesignSystem/ColorMath.hpp"
 #include "TarvikUI/DesignSystem/HexColor.hpp"
 
 #include <gtest/gtest.h>

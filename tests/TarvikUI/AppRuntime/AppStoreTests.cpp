@@ -9,6 +9,8 @@
 
 #include <set>
 
+// Named, so that its helpers stay apart from other test files built in the same unit.
+namespace appStoreTests {
 namespace {
 
 using Record = TarvikAppStore::Record;
@@ -415,3 +417,4 @@ TEST_F(AppStoreTest, ActionForButtonSearchesScreensInOrderDepthFirstButNotHorizo
 }
 
 } // namespace
+} // namespace appStoreTests

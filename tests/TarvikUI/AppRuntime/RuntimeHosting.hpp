@@ -3,7 +3,7 @@
 #include "Support/TarvikHome.hpp"
 #include "TarvikUI/AppRuntime/AppRuntimeView.hpp"
 #include "TarvikUI/AppRuntime/DevicePreview.hpp"
-#include "TarvikUI/TarvikDrive/DriveTarget.hpp"
+#include "TarvikUI/AppRuntime/DriveTarget.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 

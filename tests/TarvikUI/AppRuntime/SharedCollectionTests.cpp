@@ -6,7 +6,7 @@
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
-#include "TarvikUI/Sharing/SharedCollectionSync.hpp"
+#include "TarvikUI/AppRuntime/SharedCollectionSync.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/LineCutter.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Supabase/ServerCredits.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikUI/ModelCatalogue/ServerCredits.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
 
 #include <gtest/gtest.h>

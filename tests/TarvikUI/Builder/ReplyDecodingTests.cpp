@@ -1,6 +1,6 @@
-#include "TarvikUI/Builder/AgentError.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Providers/AgentError.hpp"
 
 #include <gtest/gtest.h>
 

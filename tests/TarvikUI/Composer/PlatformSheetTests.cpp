@@ -1,8 +1,8 @@
 #include "TarvikUI/Composer/PlatformSheet.hpp"
 
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/Composer/PlatformGlyph.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/DesignSystem/PlatformGlyph.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"

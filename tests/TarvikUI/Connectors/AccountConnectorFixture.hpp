@@ -4,7 +4,7 @@
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikUI/Connectors/GoogleToken.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
 
 #include <fstream>

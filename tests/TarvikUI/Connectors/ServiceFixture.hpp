@@ -7,8 +7,8 @@
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Connectors/Connector.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 
 #include <gtest/gtest.h>
 

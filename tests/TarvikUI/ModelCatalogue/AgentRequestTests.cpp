@@ -1,5 +1,5 @@
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 
 #include <gtest/gtest.h>

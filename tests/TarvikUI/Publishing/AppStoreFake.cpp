@@ -2,7 +2,7 @@
 
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <openssl/bn.h>

@@ -9,8 +9,8 @@
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/DocumentBudget.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/ErrorOf.hpp"
 #include "Support/LoopbackServer.hpp"
-#include "TarvikUI/Connectors/Keychain.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/ChatSyncError.hpp"
 #include "TarvikUI/Supabase/SupabaseSession.hpp"
 

@@ -1,0 +1,17 @@
+#include "TarvikUI/DesignSystem/Mode.hpp"
+
+#include "TarvikUI/DesignSystem/L10n.hpp"
+
+namespace tarvik {
+
+std::string localizedName(TarvikMode mode)
+{
+    return TarvikL10n::s("context." + std::string(rawName(mode)));
+}
+
+std::string localizedDetail(TarvikMode mode)
+{
+    return TarvikL10n::s("context." + std::string(rawName(mode)) + ".detail");
+}
+
+} // namespace tarvik

@@ -1,2 +1,0 @@
-#include "TarvikMacApp/Screens/Screen.hpp"
-#include "TarvikMacApp/Store/Store.hpp"

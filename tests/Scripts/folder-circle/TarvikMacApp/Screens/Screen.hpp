@@ -1,3 +1,0 @@
-#pragma once
-
-#include "TarvikMacApp/Model/Model.hpp"

@@ -1,0 +1,2 @@
+#include "TarvikUI/Screens/Screen.hpp"
+#include "TarvikUI/Store/Store.hpp"
