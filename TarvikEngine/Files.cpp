@@ -289,6 +289,7 @@ void addHits(const std::string& path, std::string_view text, const std::vector<F
         lines->append(text.substr(line.start, line.length));
     const std::shared_ptr<const std::string> shared = std::move(lines);
     const tarvik::SharedText sharedPath(path);
+    hits.reserve(hits.size() + found.size());
     std::size_t offset = 0;
     for (const FoundLine& line : found) {
         hits.push_back({sharedPath, line.number, {shared, std::string_view(*shared).substr(offset, line.length)}});
@@ -566,7 +567,11 @@ std::vector<TarvikSearchHit> TarvikFiles::search(std::string_view query, const T
         });
     });
     fileIndexes.rethrowFailure();
+    std::size_t total = 0;
+    for (const std::vector<TarvikSearchHit>& fileHits : hitsByFile)
+        total += fileHits.size();
     std::vector<TarvikSearchHit> hits;
+    hits.reserve(std::min(total, wanted));
     for (std::vector<TarvikSearchHit>& fileHits : hitsByFile) {
         for (TarvikSearchHit& hit : fileHits) {
             if (hits.size() == wanted)

@@ -107,6 +107,17 @@ std::optional<json::Value> UserDefaults::value(std::string_view key) const
     return *found;
 }
 
+bool UserDefaults::readValue(std::string_view key, const std::function<void(const json::Value&)>& read) const
+{
+    std::lock_guard lock(m_mutex);
+    makeNow(std::string(key));
+    auto found = m_values->find(key);
+    if (found == m_values->end())
+        return false;
+    read(*found);
+    return true;
+}
+
 bool UserDefaults::boolean(std::string_view key) const
 {
     auto stored = value(key);

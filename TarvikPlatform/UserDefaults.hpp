@@ -49,6 +49,10 @@ public:
     std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
     // The stored JSON as it is.
     std::optional<json::Value> value(std::string_view key) const;
+    // Hands the stored JSON to `read` where it lies, for a large value a copy of which would cost
+    // more than reading it; false, without calling `read`, when the key has no value. The suite is
+    // locked meanwhile: `read` must not use it.
+    bool readValue(std::string_view key, const std::function<void(const json::Value&)>& read) const;
 
     // Each change is saved before it returns; a failed save throws FileError and changes nothing.
     void setBool(std::string_view key, bool value);

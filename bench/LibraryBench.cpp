@@ -1,7 +1,8 @@
 // The chat library at full size: 2,000 chats with 40,000 turns (about 20 MB of JSON). Save
 // (atomic, flushed to the disk) is measured beside writing the same bytes raw with fsync, load
 // beside reading them raw; the "vs_raw" counters are the library's time over the raw time in the
-// same run.
+// same run. Beside a save, its parts apart: "encode_ms" making the text, "raw_replace_ms" the
+// ready bytes written by hand as a save writes them (new file, fsync, rename, folder fsync).
 
 #include "BigLibrary.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,11 +61,26 @@ void writeRawWithFsync(const fs::path& path, const std::string& bytes)
     ::fsync(::fileno(file.get()));
 }
 
+// What a save must do beyond the raw write to leave either the old file or the new one whole
+// after a crash: the same bytes into a new file, flushed, renamed over the old one, and the folder
+// flushed so that the rename lasts.
+void replaceRawWithFsync(const fs::path& folder, const std::string& bytes)
+{
+    writeRawWithFsync(folder / "raw.tmp", bytes);
+    if (::rename((folder / "raw.tmp").c_str(), (folder / "raw.json").c_str()) != 0)
+        std::abort();
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(opened);
+    ::close(opened);
+}
+
 void BM_LibrarySave(benchmark::State& state)
 {
     auto& shared = fixture();
     double save = 0;
     double raw = 0;
+    double encode = 0;
+    double replaced = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         TarvikMacLibraryStore::save(shared.library, shared.folder / "library.json");
@@ -72,11 +89,24 @@ void BM_LibrarySave(benchmark::State& state)
         const auto rawDone = std::chrono::steady_clock::now();
         save += seconds(saved - start);
         raw += seconds(rawDone - saved);
+        // The two parts of a save apart, for where its time goes: making the text, and writing
+        // bytes ready made the way a save writes them.
+        state.PauseTiming();
+        const auto encodeStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(TarvikMacLibraryStore::encode(shared.library));
+        const auto encoded = std::chrono::steady_clock::now();
+        replaceRawWithFsync(shared.folder, shared.bytes);
+        encode += seconds(encoded - encodeStart);
+        replaced += seconds(std::chrono::steady_clock::now() - encoded);
+        state.ResumeTiming();
     }
+    const auto perSave = [&](double total) { return 1000 * total / static_cast<double>(state.iterations()); };
     state.counters["MB"] = static_cast<double>(shared.bytes.size()) / 1e6;
-    state.counters["save_ms"] = 1000 * save / static_cast<double>(state.iterations());
-    state.counters["raw_write_ms"] = 1000 * raw / static_cast<double>(state.iterations());
+    state.counters["save_ms"] = perSave(save);
+    state.counters["raw_write_ms"] = perSave(raw);
     state.counters["vs_raw"] = save / raw;
+    state.counters["encode_ms"] = perSave(encode);
+    state.counters["raw_replace_ms"] = perSave(replaced);
 }
 BENCHMARK(BM_LibrarySave)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

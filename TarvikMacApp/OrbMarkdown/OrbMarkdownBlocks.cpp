@@ -2,6 +2,7 @@
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikPlatform/Text.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 using Block = TarvikOrbMarkdown::Block;
@@ -58,6 +59,8 @@ namespace {
 std::vector<std::string_view> replyLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
+    // Nearly every break is a line feed: counting them first spares the list its regrowth.
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     std::size_t index = 0;
     while (index < text.size()) {
@@ -206,6 +209,10 @@ std::vector<Block> TarvikOrbMarkdown::blocks(std::string_view text, std::optiona
 {
     const std::vector<std::string_view> lines = replyLines(text);
     std::vector<Block> output;
+    // Every block takes at least one line. Room for that many is only reserved, not touched, so
+    // the blocks are moved into fresh memory once instead of at each regrowth, which in a reply
+    // of a megabyte cost more than reading it.
+    output.reserve(lines.size());
     std::vector<std::string_view> pending;
     const auto flushParagraph = [&] {
         if (pending.empty())

@@ -3,6 +3,8 @@
 #include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikPlatform/Text.hpp"
 
+#include <algorithm>
+
 namespace {
 
 // Replies come from a model: only web and mail addresses may open from them, never a file or one
@@ -81,9 +83,15 @@ std::string TarvikOrbMarkdown::replaceDollars(std::string_view text)
 tarvik::views::Text TarvikOrbMarkdown::inlineText(std::string_view text)
 {
     const std::string replaced = replaceDollars(replace(replace(text, "\\(", "\\)"), "\\[", "\\]"));
-    std::vector<tarvik::views::TextRun> runs = tarvik::views::Text::markdown(replaced).runs();
+    tarvik::views::Text read = tarvik::views::Text::markdown(replaced);
+    const auto refused = [](const tarvik::views::TextRun& run) { return run.link && !opensFromReply(*run.link); };
+    // Most texts link nowhere they may not: those are shown as read, without copying their runs
+    // and making their text again.
+    if (std::none_of(read.runs().begin(), read.runs().end(), refused))
+        return read;
+    std::vector<tarvik::views::TextRun> runs = read.runs();
     for (tarvik::views::TextRun& run : runs) {
-        if (run.link && !opensFromReply(*run.link))
+        if (refused(run))
             run.link.reset();
     }
     return tarvik::views::Text(std::move(runs));

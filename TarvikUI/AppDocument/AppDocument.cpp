@@ -6,6 +6,7 @@
 #include "TarvikUI/AppDocument/DocumentHasher.hpp"
 #include "TarvikUI/AppDocument/DocumentRepair.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 TarvikScreenDoc::TarvikScreenDoc(std::string id, std::string title, TarvikElement root,
@@ -170,42 +171,107 @@ namespace {
 
 using tarvik::json::Value;
 
-// The writer's tree with every object's members in byte order of their names, refusing numbers
-// JSON cannot hold. Reading bounds the tree's depth, so the recursion stays shallow.
-nlohmann::json sortedRefusingNonFinite(const Value& value, const tarvik::json::Path& path)
-{
-    switch (value.type()) {
-    case Value::value_t::object: {
-        nlohmann::json object = nlohmann::json::object();
-        for (const auto& [key, member] : value.items())
-            object[key] = sortedRefusingNonFinite(member, path.child(key));
-        return object;
+// Writes the writer's tree as dumpPretty writes it, but with every object's members in byte order
+// of their names, refusing numbers JSON cannot hold. It writes straight from the writer's tree:
+// making a sorted copy first cost more than writing. Scalars go through the JSON layer's own
+// serializer, so strings and numbers come out byte for byte as it writes them. Reading bounds the
+// tree's depth, so the recursion stays shallow.
+class SortedPrettyWriter {
+public:
+    explicit SortedPrettyWriter(std::string& out)
+        : m_out(out),
+          m_scalars(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                    nlohmann::json::error_handler_t::replace)
+    {}
+
+    void write(const Value& value, const tarvik::json::Path& path, std::size_t indent)
+    {
+        switch (value.type()) {
+        case Value::value_t::object: writeObject(value, path, indent); return;
+        case Value::value_t::array: writeArray(value, path, indent); return;
+        case Value::value_t::number_float:
+            if (!std::isfinite(value.get<double>()))
+                throw TarvikAppDocumentEncodingError(path.string());
+            [[fallthrough]];
+        default: m_scalars.dump(value, true, false, 2, static_cast<unsigned>(indent)); return;
+        }
     }
-    case Value::value_t::array: {
-        nlohmann::json array = nlohmann::json::array();
-        array.get_ref<nlohmann::json::array_t&>().reserve(value.size());
-        for (std::size_t index = 0; index < value.size(); ++index)
-            array.push_back(sortedRefusingNonFinite(value[index], path.child(index)));
-        return array;
+
+private:
+    using Member = Value::object_t::value_type;
+
+    void writeObject(const Value& value, const tarvik::json::Path& path, std::size_t indent)
+    {
+        const auto& members = value.get_ref<const Value::object_t&>();
+        if (members.empty()) {
+            m_out += "{}";
+            return;
+        }
+        // This object's members sit at the end of one list shared by every level, so that sorting
+        // them allocates nothing once the list has grown.
+        const std::size_t first = m_order.size();
+        for (const Member& member : members)
+            m_order.push_back(&member);
+        std::sort(m_order.begin() + static_cast<std::ptrdiff_t>(first), m_order.end(),
+                  [](const Member* left, const Member* right) { return left->first < right->first; });
+        const std::size_t last = m_order.size();
+        m_out += "{\n";
+        for (std::size_t at = first; at < last; ++at) {
+            const Member& member = *m_order[at];
+            m_out.append(indent + 2, ' ');
+            writeKey(member.first);
+            m_out += ": ";
+            write(member.second, path.child(member.first), indent + 2);
+            m_out += at + 1 < last ? ",\n" : "\n";
+        }
+        m_order.resize(first);
+        m_out.append(indent, ' ');
+        m_out += '}';
     }
-    case Value::value_t::number_float:
-        if (!std::isfinite(value.get<double>()))
-            throw TarvikAppDocumentEncodingError(path.string());
-        return value.get<double>();
-    case Value::value_t::string: return value.get_ref<const std::string&>();
-    case Value::value_t::boolean: return value.get<bool>();
-    case Value::value_t::number_integer: return value.get<std::int64_t>();
-    case Value::value_t::number_unsigned: return value.get<std::uint64_t>();
-    default: return nullptr;
+
+    void writeArray(const Value& value, const tarvik::json::Path& path, std::size_t indent)
+    {
+        if (value.empty()) {
+            m_out += "[]";
+            return;
+        }
+        m_out += "[\n";
+        for (std::size_t index = 0; index < value.size(); ++index) {
+            m_out.append(indent + 2, ' ');
+            write(value[index], path.child(index), indent + 2);
+            m_out += index + 1 < value.size() ? ",\n" : "\n";
+        }
+        m_out.append(indent, ' ');
+        m_out += ']';
     }
-}
+
+    void writeKey(const std::string& key)
+    {
+        // Printable ASCII other than a quote or a backslash is written as it is; anything else is
+        // escaped as the serializer escapes a string.
+        const bool plain = std::all_of(key.begin(), key.end(),
+                                       [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+        if (!plain) {
+            m_scalars.dump(Value(key), false, false, 0);
+            return;
+        }
+        m_out += '"';
+        m_out += key;
+        m_out += '"';
+    }
+
+    std::string& m_out;
+    nlohmann::detail::serializer<Value> m_scalars;
+    std::vector<const Member*> m_order;
+};
 
 } // namespace
 
 std::string TarvikAppDocument::encoded() const
 {
-    const nlohmann::json sorted = sortedRefusingNonFinite(tarvik::json::encode(*this), {});
-    return sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text;
+    SortedPrettyWriter(text).write(tarvik::json::encode(*this), {}, 0);
+    return text;
 }
 
 TarvikAppDocument TarvikAppDocument::decoded(std::string_view json)

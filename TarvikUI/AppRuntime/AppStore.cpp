@@ -47,13 +47,15 @@ TarvikAppStore::TarvikAppStore(TarvikAppDocument initial, std::optional<std::str
       m_defaults(tarvik::UserDefaults::suite(suiteName(m_persistenceKey))),
       m_work(queue.poster())
 {
+    // Saved rows replace the seed rows whole, so those are made only when nothing saved reads.
+    if (load())
+        return;
     const TarvikAppDocument& played = document.peek();
     state = played.initialState;
     Collections seeded;
     for (const TarvikCollectionDoc& collection : played.collections)
         seeded.try_emplace(collection.name, seed(collection));
     collections = std::move(seeded);
-    load();
 }
 
 TarvikAppStore::~TarvikAppStore() = default;
@@ -76,21 +78,27 @@ std::vector<TarvikAppStore::Record> TarvikAppStore::seed(const TarvikCollectionD
     return rows;
 }
 
-void TarvikAppStore::load()
+bool TarvikAppStore::load()
 {
-    const auto saved = m_defaults->value(m_persistenceKey);
-    if (!saved)
-        return;
-    try {
-        const tarvik::json::Path root;
-        const tarvik::json::ObjectReader object(*saved, root);
-        auto savedCollections = object.required<Collections>("collections");
-        auto savedState = object.required<std::map<std::string, TarvikValue>>("state");
-        collections = std::move(savedCollections);
-        state = std::move(savedState);
-    } catch (const tarvik::json::DecodeError&) {
-        // Saved data of another shape is passed over: the seeded rows and initial state stand.
-    }
+    std::optional<Collections> savedCollections;
+    std::optional<std::map<std::string, TarvikValue>> savedState;
+    // Read where the suite keeps it: a copy of a thousand rows' JSON costs about as much as reading it.
+    m_defaults->readValue(m_persistenceKey, [&](const tarvik::json::Value& saved) {
+        try {
+            const tarvik::json::Path root;
+            const tarvik::json::ObjectReader object(saved, root);
+            savedCollections = object.required<Collections>("collections");
+            savedState = object.required<std::map<std::string, TarvikValue>>("state");
+        } catch (const tarvik::json::DecodeError&) {
+            // Saved data of another shape is passed over: the seed rows and initial state stand.
+            savedCollections.reset();
+        }
+    });
+    if (!savedCollections || !savedState)
+        return false;
+    collections = std::move(*savedCollections);
+    state = std::move(*savedState);
+    return true;
 }
 
 void TarvikAppStore::save()

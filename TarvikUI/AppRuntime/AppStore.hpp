@@ -100,7 +100,8 @@ private:
         std::deque<Push> waiting;
     };
 
-    void load();
+    // Takes the rows and state saved under the key; false when none are saved or they do not read.
+    bool load();
     void queuePush(const std::string& collection, const tarvik::Uuid& rowID, std::optional<TarvikRow> fields);
     void sendNextPush(const std::string& collection);
     // The share id of the document's first collection of that name, when it takes part in sharing.

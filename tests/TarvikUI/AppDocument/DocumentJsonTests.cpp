@@ -55,6 +55,27 @@ TEST(AppDocumentJson, ExamplesReadBackEqualWithSortedMembers)
     EXPECT_EQ(tarvik::json::decode<TarvikAppDocument>(tarvik::json::parse(text)), full);
 }
 
+// The file is the JSON layer's pretty print of the members sorted by name, whatever the keys and
+// texts hold: printing it so once more changes no byte.
+TEST(AppDocumentJson, WrittenTextIsThePrettyPrintOfSortedMembers)
+{
+    TarvikAppDocument document = TarvikAppExample::groomingSalon();
+    document.initialState = {{"zeta", TarvikValue::number(2.5)},
+                             {"Alpha", TarvikValue::number(-3)},
+                             {"quote\" back\\ line\n tab\t \x01", TarvikValue::text("same \" \\ \n \x1f")},
+                             {"ключ", TarvikValue::text("не ASCII é")},
+                             {"broken \xff key", TarvikValue::text("broken \xc3 text")},
+                             {"", TarvikValue::flag(true)}};
+    document.collections.push_back(
+        {.name = "empty", .fields = {}, .records = std::vector<TarvikRow>{}, .shared = false});
+    document.screens.push_back(TarvikScreenDoc("bare", "", E::Column{0, {}}));
+    const std::string text = document.encoded();
+    const nlohmann::json sorted = nlohmann::json::parse(text);
+    EXPECT_EQ(sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::replace), text);
+    EXPECT_NE(text.find("\"broken \xEF\xBF\xBD key\": {"), std::string::npos) << "bytes not UTF-8 are replaced";
+    EXPECT_NE(text.find("\"quote\\\" back\\\\ line\\n tab\\t \\u0001\": {"), std::string::npos);
+}
+
 TEST(AppDocumentJson, EmptyObjectReadsWithDefaultsAndWritesFiveMembers)
 {
     const auto document = tarvik::json::decode<TarvikAppDocument>(tarvik::json::parse("{\"accent\": null}"));
