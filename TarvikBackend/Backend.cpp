@@ -167,67 +167,127 @@ void Backend::offloaded(const Offload& pool, const Answer& responder, std::funct
     pool([responder, work = std::move(work)] { answeringFailures(*responder, [&] { responder->respond(work()); }); });
 }
 
-void Backend::route(const ServerRequest& request, const Answer& responder)
+bool Backend::routeKeyless(const ServerRequest& request, const Answer& responder)
 {
     const std::string& path = request.path;
     // Reached from a browser or the maker's site, which hold no publishable key.
-    if (path == "/api/welcome")
-        return responder->respond(request.method == "POST" ? welcome(request) : wrongMethod());
+    if (path == "/api/welcome") {
+        responder->respond(request.method == "POST" ? welcome(request) : wrongMethod());
+        return true;
+    }
     if (path == "/auth/v1/authorize") {
         if (request.method != "GET" && request.method != "POST")
-            return responder->respond(wrongMethod());
+            responder->respond(wrongMethod());
         // Signing in to this server stays the e-mail code page whatever provider is named; a
         // sign-in that asks for the provider's permissions connects that account instead.
-        if (request.method == "GET" && request.queryItem("provider") && request.queryItem("scopes"))
-            return responder->respond(m_providerSignIn.start(request, m_ownOrigin));
-        return offloaded(m_pools.mail, responder, [this, request] { return m_auth.authorizePage(request); });
+        else if (request.method == "GET" && request.queryItem("provider") && request.queryItem("scopes"))
+            responder->respond(m_providerSignIn.start(request, m_ownOrigin));
+        else
+            offloaded(m_pools.mail, responder, [this, request] { return m_auth.authorizePage(request); });
+        return true;
     }
     // An invitation link opened in a browser, which hands it on to the application.
-    if (path.starts_with("/invite/"))
-        return responder->respond(request.method == "GET" ? InviteFunction::page(std::string_view(path).substr(8))
-                                                          : wrongMethod());
+    if (path.starts_with("/invite/")) {
+        responder->respond(request.method == "GET" ? InviteFunction::page(std::string_view(path).substr(8))
+                                                   : wrongMethod());
+        return true;
+    }
     // A shared app's link opened in a browser, which hands it on to the application.
-    if (path.starts_with("/a/"))
-        return responder->respond(request.method == "GET" ? m_sharedApps.page(std::string_view(path).substr(3))
-                                                          : wrongMethod());
+    if (path.starts_with("/a/")) {
+        responder->respond(request.method == "GET" ? m_sharedApps.page(std::string_view(path).substr(3))
+                                                   : wrongMethod());
+        return true;
+    }
     // The generation service's stand-in speaks the service's own paths and keys, not this server's;
     // only recordings answer there.
     if (path.starts_with(KieStandIn::prefix)) {
         if (!m_kie)
-            return responder->respond(notFound());
-        return m_kie->handle(request, m_ownOrigin, *m_replays, m_relay, m_options.replayPace, responder);
+            responder->respond(notFound());
+        else
+            m_kie->handle(request, m_ownOrigin, *m_replays, m_relay, m_options.replayPace, responder);
+        return true;
     }
     if (path == "/auth/v1/callback") {
         if (request.method != "GET")
-            return responder->respond(wrongMethod());
-        return offloaded(m_pools.waiting, responder,
-                         [this, request] { return m_providerSignIn.finish(request, m_ownOrigin); });
+            responder->respond(wrongMethod());
+        else
+            offloaded(m_pools.waiting, responder,
+                      [this, request] { return m_providerSignIn.finish(request, m_ownOrigin); });
+        return true;
     }
-
     // The e-mail link a browser opens carries no key. This server sends no such links, so every one
     // is refused back to the application's own callback.
-    if (path == "/auth/v1/verify" && request.method == "GET")
-        return responder->respond(Auth::expiredLink(request.queryItem("redirect_to").value_or("")));
+    if (path == "/auth/v1/verify" && request.method == "GET") {
+        responder->respond(Auth::expiredLink(request.queryItem("redirect_to").value_or("")));
+        return true;
+    }
+    return false;
+}
 
+bool Backend::routeSignIn(const ServerRequest& request, const Answer& responder)
+{
+    const std::string& path = request.path;
+    const auto answer = [&](const std::string& method, const std::function<ServerResponse()>& respond) {
+        responder->respond(request.method == method ? respond() : wrongMethod());
+        return true;
+    };
+    if (path == "/auth/v1/otp") {
+        if (request.method == "POST")
+            offloaded(m_pools.mail, responder, [this, request] { return m_auth.sendCode(request); });
+        else
+            responder->respond(wrongMethod());
+        return true;
+    }
+    if (path == "/auth/v1/verify")
+        return answer("POST", [&] { return m_auth.verify(request); });
+    if (path == "/auth/v1/token")
+        return answer("POST", [&] { return m_auth.token(request); });
+    if (path == "/auth/v1/user")
+        return answer("GET", [&] { return m_auth.user(request); });
+    if (path == "/auth/v1/settings")
+        return answer("GET", [&] { return m_providerSignIn.settings(); });
+    if (path == "/auth/v1/logout")
+        return answer("POST", [&] { return m_auth.logout(request); });
+    return false;
+}
+
+void Backend::routeFunction(const ServerRequest& request, const std::string& name, const AccessClaims& user,
+                            const Answer& responder)
+{
+    if (request.method != "POST")
+        return responder->respond(wrongMethod());
+    if (name == "build")
+        return build(request, user, responder);
+    const std::string userID = user.userID;
+    if (name == "web")
+        return offloaded(m_pools.waiting, responder,
+                         [this, request, userID] { return withBalance(m_web.handle(request), userID); });
+    if (name == "computer")
+        return offloaded(m_pools.waiting, responder,
+                         [this, request, userID] { return m_computer.handle(request, userID); });
+    if (name == "google")
+        return offloaded(m_pools.waiting, responder,
+                         [this, request, userID] { return m_providerSignIn.renew(request, userID); });
+    if (name == "invite")
+        return responder->respond(m_invites.handle(request, userID));
+    if (name == "account") {
+        m_auth.deleteAccount(userID);
+        return responder->respond(ServerResponse::json(200, {{"deleted", true}}));
+    }
+    responder->respond(notFound());
+}
+
+void Backend::route(const ServerRequest& request, const Answer& responder)
+{
+    if (routeKeyless(request, responder))
+        return;
     if (!sameSecret(request.header("apikey").value_or(""), m_publishableKey))
         return responder->respond(
             ServerResponse::error(401, "The request needs this server's publishable key in its \"apikey\" header."));
+    if (routeSignIn(request, responder))
+        return;
 
-    if (path == "/auth/v1/otp")
-        return request.method == "POST"
-                   ? offloaded(m_pools.mail, responder, [this, request] { return m_auth.sendCode(request); })
-                   : responder->respond(wrongMethod());
-    if (path == "/auth/v1/verify")
-        return responder->respond(request.method == "POST" ? m_auth.verify(request) : wrongMethod());
-    if (path == "/auth/v1/token")
-        return responder->respond(request.method == "POST" ? m_auth.token(request) : wrongMethod());
-    if (path == "/auth/v1/user")
-        return responder->respond(request.method == "GET" ? m_auth.user(request) : wrongMethod());
-    if (path == "/auth/v1/settings")
-        return responder->respond(request.method == "GET" ? m_providerSignIn.settings() : wrongMethod());
-    if (path == "/auth/v1/logout")
-        return responder->respond(request.method == "POST" ? m_auth.logout(request) : wrongMethod());
-
+    const std::string& path = request.path;
     const bool isTable = path.starts_with("/rest/v1/");
     const bool isFunction = path.starts_with("/functions/v1/");
     if (!isTable && !isFunction)
@@ -252,32 +312,7 @@ void Backend::route(const ServerRequest& request, const Answer& responder)
         return responder->respond(ServerResponse::error(401, "The access token is not valid or has expired."));
     if (isTable)
         return responder->respond(withBalance(m_tables.handle(request, name, user->userID), user->userID));
-    if (request.method != "POST")
-        return responder->respond(wrongMethod());
-    if (name == "build")
-        return build(request, *user, responder);
-    if (name == "web") {
-        const std::string userID = user->userID;
-        return offloaded(m_pools.waiting, responder,
-                         [this, request, userID] { return withBalance(m_web.handle(request), userID); });
-    }
-    if (name == "computer") {
-        const std::string userID = user->userID;
-        return offloaded(m_pools.waiting, responder,
-                         [this, request, userID] { return m_computer.handle(request, userID); });
-    }
-    if (name == "google") {
-        const std::string userID = user->userID;
-        return offloaded(m_pools.waiting, responder,
-                         [this, request, userID] { return m_providerSignIn.renew(request, userID); });
-    }
-    if (name == "invite")
-        return responder->respond(m_invites.handle(request, user->userID));
-    if (name == "account") {
-        m_auth.deleteAccount(user->userID);
-        return responder->respond(ServerResponse::json(200, {{"deleted", true}}));
-    }
-    responder->respond(notFound());
+    routeFunction(request, name, *user, responder);
 }
 
 void Backend::build(const ServerRequest& request, const AccessClaims& user, const Answer& responder)

@@ -50,6 +50,13 @@ public:
 private:
     using Answer = std::shared_ptr<RouteResponder>;
     void route(const ServerRequest& request, const Answer& responder);
+    // The paths a browser reaches without the publishable key; false for any other path.
+    bool routeKeyless(const ServerRequest& request, const Answer& responder);
+    // The sign-in paths behind the publishable key; false for any other path.
+    bool routeSignIn(const ServerRequest& request, const Answer& responder);
+    // The functions a signed-in user calls by name.
+    void routeFunction(const ServerRequest& request, const std::string& name, const AccessClaims& user,
+                       const Answer& responder);
     void build(const ServerRequest& request, const AccessClaims& user, const Answer& responder);
     ServerResponse welcome(const ServerRequest& request);
     ServerResponse withBalance(ServerResponse response, const std::string& userID);

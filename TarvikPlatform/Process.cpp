@@ -599,6 +599,198 @@ std::unique_ptr<Running> spawn(const Launch& launch, UniqueFd& input, UniqueFd& 
     return running;
 }
 
+// What the program writes, gathered where it can grow without being copied, so that a large
+// output is never held twice; handed to the result at the end.
+class OutputGathering {
+public:
+    // Takes what is waiting in the pipe, a few reads at most so that one busy pipe does not keep
+    // the other waiting; closes the pipe at its end.
+    void readPendingFrom(UniqueFd& pipe, bool isErrorOutput, const Process::Options& options)
+    {
+        for (int turn = 0; turn < readsPerTurn && pipe; ++turn) {
+            ssize_t count = ::read(pipe.get(), m_buffer.data(), m_buffer.size());
+            if (count > 0) {
+                std::string_view chunk(m_buffer.data(), static_cast<std::size_t>(count));
+                // A caller that takes the pieces keeps the one copy it needs.
+                GrowingBuffer& kept = isErrorOutput ? m_errorOutput : m_output;
+                if (options.onOutput && !isErrorOutput)
+                    options.onOutput(chunk);
+                else
+                    kept.append(chunk.substr(0, options.outputLimit - std::min(options.outputLimit, kept.size())));
+            } else if (count < 0 && errno == EINTR) {
+                continue;
+            } else if (count < 0 && errno == EAGAIN) {
+                return;
+            } else {
+                pipe.reset();
+            }
+        }
+    }
+
+    void handTo(Process::Result& result)
+    {
+        result.output = m_output.take();
+        result.errorOutput = m_errorOutput.take();
+    }
+
+private:
+    GrowingBuffer m_output;
+    GrowingBuffer m_errorOutput;
+    std::string m_buffer = std::string(readSize, '\0');
+};
+
+// Writes as much of the input as the pipe takes without waiting; closes the pipe once all is
+// written or the child closed its end.
+void writeInput(UniqueFd& inputWrite, const std::string& input, std::size_t& inputOffset)
+{
+    if (!inputWrite)
+        return;
+    if (inputOffset == 0)
+        setNonBlocking(inputWrite);
+    while (inputOffset < input.size()) {
+        ssize_t count = ::write(inputWrite.get(), input.data() + inputOffset,
+                                std::min(input.size() - inputOffset, readSize));
+        if (count > 0)
+            inputOffset += static_cast<std::size_t>(count);
+        else if (count < 0 && errno == EINTR)
+            continue;
+        else if (count < 0 && errno == EAGAIN)
+            return;
+        else
+            break; // the child closed its input: what it did not take is dropped
+    }
+    inputWrite.reset();
+}
+
+// The time-out, the stop request and the grace before the hard kill of one run's group. The
+// time-out stands still while the run's group is frozen.
+class RunEnding {
+public:
+    RunEnding(const Process::Options& options, pid_t group, SteadyTime start)
+        : m_group(group),
+          m_grace(toSteady(options.grace)),
+          m_freezing(options.controlGroup ? options.controlGroup->watchFreezing() : UniqueFd())
+    {
+        if (options.timeout)
+            m_timeoutAt = start + toSteady(*options.timeout);
+    }
+
+    // Starts or hardens the ending the time and the stop request call for, marking why in the result.
+    void follow(SteadyTime now, const std::stop_token& stop, Process::Result& result)
+    {
+        followFreezing(now);
+        if (!m_killAt && stop.stop_requested())
+            beginTermination(result.cancelled, now);
+        if (!m_killAt && m_timeoutAt && !m_frozen && now >= *m_timeoutAt)
+            beginTermination(result.timedOut, now);
+        if (m_killAt && !m_killed && now >= *m_killAt) {
+            ::kill(-m_group, SIGKILL);
+            m_killed = true;
+        }
+    }
+
+    // How long the wait may last before the next deadline; -1 when none is due.
+    int waitMs(SteadyTime now) const
+    {
+        std::optional<SteadyTime> wakeAt = m_killAt ? (m_killed ? std::nullopt : m_killAt)
+                                                    : (m_frozen ? std::nullopt : m_timeoutAt);
+        if (!wakeAt)
+            return -1;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - now).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+    }
+
+    const UniqueFd& freezing() const { return m_freezing; }
+
+private:
+    void followFreezing(SteadyTime now)
+    {
+        if (!m_freezing)
+            return;
+        const bool frozenNow = ControlGroup::frozenAt(m_freezing.get());
+        if (frozenNow && !m_frozen)
+            m_frozenSince = now;
+        else if (!frozenNow && m_frozen && m_timeoutAt)
+            *m_timeoutAt += now - m_frozenSince;
+        m_frozen = frozenNow;
+    }
+
+    void beginTermination(bool& reason, SteadyTime now)
+    {
+        reason = true;
+        ::kill(-m_group, SIGTERM);
+        m_killAt = now + m_grace;
+    }
+
+    pid_t m_group;
+    std::chrono::steady_clock::duration m_grace;
+    UniqueFd m_freezing;
+    std::optional<SteadyTime> m_timeoutAt;
+    std::optional<SteadyTime> m_killAt;
+    bool m_killed = false;
+    bool m_frozen = false;
+    SteadyTime m_frozenSince{};
+};
+
+// The descriptors one wait of the run watches, each in its slot when present.
+class RunWatch {
+public:
+    static constexpr nfds_t unused = 6;
+    pollfd fds[unused];
+    nfds_t count = 0;
+    nfds_t outputSlot = unused;
+    nfds_t errorSlot = unused;
+    nfds_t inputSlot = unused;
+
+    RunWatch(const UniqueFd& exitWatch, const UniqueFd& wakeRead, const UniqueFd& freezing, const UniqueFd& outputRead,
+             const UniqueFd& errorRead, const UniqueFd& inputWrite)
+    {
+        fds[count++] = {exitWatch.get(), POLLIN, 0};
+        fds[count++] = {wakeRead.get(), POLLIN, 0};
+        if (freezing)
+            fds[count++] = {freezing.get(), POLLPRI, 0};
+        outputSlot = watch(outputRead, POLLIN);
+        errorSlot = watch(errorRead, POLLIN);
+        inputSlot = watch(inputWrite, POLLOUT);
+    }
+
+    bool exited() const { return fds[0].revents != 0; }
+    bool woken() const { return fds[1].revents != 0; }
+    bool ready(nfds_t slot) const { return slot < count && fds[slot].revents != 0; }
+
+private:
+    nfds_t watch(const UniqueFd& fd, short events)
+    {
+        if (!fd)
+            return unused;
+        fds[count] = {fd.get(), events, 0};
+        return count++;
+    }
+};
+
+// Reaps the run and fills in how the program ended and how long it took.
+void recordEnd(Running& running, SteadyTime start, Process::Result& result)
+{
+    Report last;
+    bool reported = true;
+    int status = 0;
+    if (running.contained()) {
+        reported = receiveReport(running.report(), last) && last.kind == Report::ended;
+        running.reap();
+        status = reported ? last.value : 0;
+        result.endedLeftovers = reported && last.leftovers != 0;
+    } else {
+        status = running.reap();
+    }
+    result.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!reported)
+        result.signal = SIGKILL;
+    else if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+}
+
 // Feeds the input, hands out the output and enforces the time-out and the stop request until the
 // keeper has ended, then reports how the program ended.
 Process::Result pump(Running& running, const Process::Options& options, UniqueFd outputRead, UniqueFd errorRead,
@@ -620,165 +812,42 @@ Process::Result pump(Running& running, const Process::Options& options, UniqueFd
     });
 
     Process::Result result;
-    // Gathered where they can grow without being copied, so that a large output is never held
-    // twice; handed to the result at the end.
-    GrowingBuffer output;
-    GrowingBuffer errorOutput;
-    std::string buffer(readSize, '\0');
-    auto readPendingFrom = [&](UniqueFd& pipe, bool isErrorOutput) {
-        for (int turn = 0; turn < readsPerTurn && pipe; ++turn) {
-            ssize_t count = ::read(pipe.get(), buffer.data(), buffer.size());
-            if (count > 0) {
-                std::string_view chunk(buffer.data(), static_cast<std::size_t>(count));
-                // A caller that takes the pieces keeps the one copy it needs.
-                GrowingBuffer& kept = isErrorOutput ? errorOutput : output;
-                if (options.onOutput && !isErrorOutput)
-                    options.onOutput(chunk);
-                else
-                    kept.append(chunk.substr(0, options.outputLimit - std::min(options.outputLimit, kept.size())));
-            } else if (count < 0 && errno == EINTR) {
-                continue;
-            } else if (count < 0 && errno == EAGAIN) {
-                return;
-            } else {
-                pipe.reset();
-            }
-        }
-    };
-    auto readPending = [&] {
-        readPendingFrom(outputRead, false);
-        readPendingFrom(errorRead, true);
-    };
-
+    OutputGathering gathered;
     std::size_t inputOffset = 0;
-    auto writeInput = [&] {
-        if (!inputWrite)
-            return;
-        if (inputOffset == 0)
-            setNonBlocking(inputWrite);
-        const std::string& input = *options.input;
-        while (inputOffset < input.size()) {
-            ssize_t count = ::write(inputWrite.get(), input.data() + inputOffset,
-                                    std::min(input.size() - inputOffset, readSize));
-            if (count > 0)
-                inputOffset += static_cast<std::size_t>(count);
-            else if (count < 0 && errno == EINTR)
-                continue;
-            else if (count < 0 && errno == EAGAIN)
-                return;
-            else
-                break; // the child closed its input: what it did not take is dropped
-        }
-        inputWrite.reset();
-    };
-    writeInput();
-
-    std::optional<SteadyTime> timeoutAt;
-    if (options.timeout)
-        timeoutAt = start + toSteady(*options.timeout);
-    std::optional<SteadyTime> killAt;
-    bool killed = false;
-    const pid_t group = running.child();
-    // The time-out stands still while the run's group is frozen.
-    const UniqueFd freezing = options.controlGroup ? options.controlGroup->watchFreezing() : UniqueFd();
-    bool frozen = false;
-    SteadyTime frozenSince{};
-    auto followFreezing = [&](SteadyTime now) {
-        if (!freezing)
-            return;
-        const bool frozenNow = ControlGroup::frozenAt(freezing.get());
-        if (frozenNow && !frozen)
-            frozenSince = now;
-        else if (!frozenNow && frozen && timeoutAt)
-            *timeoutAt += now - frozenSince;
-        frozen = frozenNow;
-    };
-    auto beginTermination = [&](bool byTimeout, SteadyTime now) {
-        (byTimeout ? result.timedOut : result.cancelled) = true;
-        ::kill(-group, SIGTERM);
-        killAt = now + toSteady(options.grace);
-    };
+    if (inputWrite)
+        writeInput(inputWrite, *options.input, inputOffset);
+    RunEnding ending(options, running.child(), start);
 
     bool ended = false;
     while (!ended) {
-        SteadyTime now = std::chrono::steady_clock::now();
-        followFreezing(now);
-        if (!killAt && stop.stop_requested())
-            beginTermination(false, now);
-        if (!killAt && timeoutAt && !frozen && now >= *timeoutAt)
-            beginTermination(true, now);
-        if (killAt && !killed && now >= *killAt) {
-            ::kill(-group, SIGKILL);
-            killed = true;
-        }
-
-        std::optional<SteadyTime> wakeAt = killAt ? (killed ? std::nullopt : killAt)
-                                                  : (frozen ? std::nullopt : timeoutAt);
-        int waitMs = -1;
-        if (wakeAt) {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - now).count();
-            waitMs = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-        }
-
-        constexpr nfds_t unused = 6;
-        pollfd fds[unused];
-        nfds_t count = 0;
-        fds[count++] = {exitWatch.get(), POLLIN, 0};
-        fds[count++] = {wakeRead.get(), POLLIN, 0};
-        if (freezing)
-            fds[count++] = {freezing.get(), POLLPRI, 0};
-        const nfds_t outputSlot = outputRead ? count++ : unused;
-        if (outputRead)
-            fds[outputSlot] = {outputRead.get(), POLLIN, 0};
-        const nfds_t errorSlot = errorRead ? count++ : unused;
-        if (errorRead)
-            fds[errorSlot] = {errorRead.get(), POLLIN, 0};
-        const nfds_t inputSlot = inputWrite ? count++ : unused;
-        if (inputWrite)
-            fds[inputSlot] = {inputWrite.get(), POLLOUT, 0};
-
-        if (::poll(fds, count, waitMs) < 0) {
+        const SteadyTime now = std::chrono::steady_clock::now();
+        ending.follow(now, stop, result);
+        RunWatch watch(exitWatch, wakeRead, ending.freezing(), outputRead, errorRead, inputWrite);
+        if (::poll(watch.fds, watch.count, ending.waitMs(now)) < 0) {
             if (errno == EINTR)
                 continue;
             failLaunch(options.arguments.front(), "cannot wait for the child", errno);
         }
-        if (outputSlot < count && fds[outputSlot].revents != 0)
-            readPendingFrom(outputRead, false);
-        if (errorSlot < count && fds[errorSlot].revents != 0)
-            readPendingFrom(errorRead, true);
-        if (inputSlot < count && fds[inputSlot].revents != 0)
-            writeInput();
-        if (fds[1].revents != 0) {
+        if (watch.ready(watch.outputSlot))
+            gathered.readPendingFrom(outputRead, false, options);
+        if (watch.ready(watch.errorSlot))
+            gathered.readPendingFrom(errorRead, true, options);
+        if (watch.ready(watch.inputSlot))
+            writeInput(inputWrite, *options.input, inputOffset);
+        if (watch.woken()) {
             char drain[16];
             while (::read(wakeRead.get(), drain, sizeof drain) > 0) {}
         }
-        ended = fds[0].revents != 0;
+        ended = watch.exited();
     }
 
     inputWrite.reset();
     // What is already in the pipe: in a contained run everything that could write to it has ended;
     // otherwise what the background still writes is not waited for.
-    readPending();
-    Report last;
-    bool reported = true;
-    int status = 0;
-    if (running.contained()) {
-        reported = receiveReport(running.report(), last) && last.kind == Report::ended;
-        running.reap();
-        status = reported ? last.value : 0;
-        result.endedLeftovers = reported && last.leftovers != 0;
-    } else {
-        status = running.reap();
-    }
-    result.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!reported)
-        result.signal = SIGKILL;
-    else if (WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        result.signal = WTERMSIG(status);
-    result.output = output.take();
-    result.errorOutput = errorOutput.take();
+    gathered.readPendingFrom(outputRead, false, options);
+    gathered.readPendingFrom(errorRead, true, options);
+    recordEnd(running, start, result);
+    gathered.handTo(result);
     return result;
 }
 

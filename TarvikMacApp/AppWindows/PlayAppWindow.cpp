@@ -135,6 +135,32 @@ std::string exportNote(const std::filesystem::path& folder, const TarvikAppDocum
     return note;
 }
 
+// Writes the app's source into a folder on a worker and shows the folder; the note under the code
+// sheet says where it went or why it did not.
+std::function<void()> exportSourceAction(std::function<void(TarvikViewWork::Work)> start,
+                                         std::shared_ptr<TarvikAppStore> app,
+                                         std::shared_ptr<TarvikPlayAppWindowActions> window,
+                                         Binding<std::optional<std::string>> note)
+{
+    return [app, window, note, start] {
+        const TarvikAppDocument document = app->document.peek();
+        start([document, window, note](std::stop_token) -> std::function<void()> {
+            try {
+                const std::filesystem::path folder = TarvikSourceExport::write(document);
+                window->showFolder(folder);
+                return [note, text = exportNote(folder, document)] { note.set(text); };
+            } catch (const TarvikSourceExportError& error) {
+                // The refusal is already a whole sentence.
+                return [note, text = std::string(error.what())] { note.set(text); };
+            } catch (const std::exception& error) {
+                return [note, text = TarvikL10n::s("code.download.failed", {std::string(error.what())})] {
+                    note.set(text);
+                };
+            }
+        });
+    };
+}
+
 } // namespace
 
 void tarvikShowInFileManager(const std::filesystem::path& folder)
@@ -183,24 +209,7 @@ View TarvikPlayAppPreview::body(ViewContext& context) const
              View(TarvikPreviewHUD{std::string(), [window] { window->openRunOnDeviceSheet(); }, leaveFullScreen})
                  .padding(Edge::top, 16)});
 
-    const auto start = TarvikViewWork::starter(work.get());
-    const auto download = [app, window, note, start] {
-        const TarvikAppDocument document = app->document.peek();
-        start([document, window, note](std::stop_token) -> std::function<void()> {
-            try {
-                const std::filesystem::path folder = TarvikSourceExport::write(document);
-                window->showFolder(folder);
-                return [note, text = exportNote(folder, document)] { note.set(text); };
-            } catch (const TarvikSourceExportError& error) {
-                // The refusal is already a whole sentence.
-                return [note, text = std::string(error.what())] { note.set(text); };
-            } catch (const std::exception& error) {
-                return [note, text = TarvikL10n::s("code.download.failed", {std::string(error.what())})] {
-                    note.set(text);
-                };
-            }
-        });
-    };
+    const auto download = exportSourceAction(TarvikViewWork::starter(work.get()), app, window, note);
     // A screen chosen in the code sheet comes up in the preview, as the app's own links open it.
     const auto bringUp = [app, path, showsCode](const TarvikDocumentRef& part) {
         if (part.kind() != TarvikDocumentRef::Case::screen)

@@ -80,6 +80,90 @@ void agentScenarioAnswer(const TarvikMacScenarioScript& script, const std::strin
     }
 }
 
+// Keeps the agent and adds the skills to it, then says whether its brief names and instructs each.
+void agentScenarioTeach(const TarvikMacScenarioScript& script, TarvikMacModel& model,
+                        const TarvikAgentDefinition& definition, const std::vector<TarvikSkill>& skills)
+{
+    const auto taught = script.onMain([&model, &definition, &skills] {
+        std::vector<std::string> lines;
+        model.customAgentStore.save(definition);
+        for (const TarvikSkill& skill : skills) {
+            model.overlayStore.add(skill, agentScenarioID);
+            lines.push_back("taught: " + skill.name);
+        }
+        std::string now;
+        for (const std::string& skill : TarvikOrbCopy::skills(agentScenarioID))
+            now += (now.empty() ? "" : ", ") + skill;
+        lines.push_back("skills now: " + now);
+        const std::string agentBrief = TarvikMacChatRun::brief(agentScenarioID);
+        for (const TarvikSkill& skill : skills) {
+            const bool named = agentBrief.find(skill.name) != std::string::npos;
+            const bool instructed = agentBrief.find(tarvik::text::prefix(skill.instructions, 40)) != std::string::npos;
+            lines.push_back("in the brief: " + skill.name + " \u2014 name " + (named ? "yes" : "NO") + ", " +
+                            "instructions " + (instructed ? "yes" : "NO"));
+        }
+        model.hire(agentScenarioID);
+        return lines;
+    });
+    for (const std::string& line : taught)
+        say(line);
+}
+
+// Asks Ambrel who of the team should take the task, and says whether it went to the new agent.
+void agentScenarioRoute(const TarvikMacScenarioScript& script, TarvikMacModel& model, const std::string& ask,
+                        const std::string& token)
+{
+    const std::vector<std::string> team = agentScenarioTeam(script, model);
+    const std::vector<std::string> catalogue = script.onMain([] { return TarvikOrbCopy::everyone(); });
+    const std::string question = script.onMain([&] { return TarvikMacRouting::prompt(ask, team, catalogue); });
+    const auto decision = TarvikMacRouting::decide(question, team, catalogue, token, agentScenarioRouter,
+                                                   script.stop());
+    if (!decision) {
+        say("FAILED: no routing decision");
+    } else {
+        const std::string name = script.onMain([&] { return TarvikOrbCopy::name(decision->agent); });
+        say("routed to: " + decision->agent + " (" + name + ")");
+        say("because:   " + decision->because);
+        say("suggests hiring: " + decision->suggested.value_or("\u2014"));
+        say(decision->agent == agentScenarioID ? "\u2192 went to the new agent" : "\u2192 did NOT go to the new agent");
+    }
+}
+
+// Hires a colleague and asks the agent for work it should pass on, then says what it handed over.
+void agentScenarioHandOff(const TarvikMacScenarioScript& script, TarvikMacModel& model, const std::string& chosen,
+                          const std::string& token)
+{
+    script.onMain([&model] { model.hire(agentScenarioColleague); });
+    std::vector<std::string> colleagues = agentScenarioTeam(script, model);
+    colleagues.erase(std::remove(colleagues.begin(), colleagues.end(), agentScenarioID), colleagues.end());
+    const std::string handoffBrief = script.onMain([&colleagues] {
+        std::string text = TarvikMacChatRun::brief(agentScenarioID);
+        if (const auto rule = TarvikMacRouting::handoffRule(colleagues))
+            text += "\n\n" + *rule;
+        return text;
+    });
+    const std::string handoffAsk = agentScenarioArgument(
+        "-handoffask", "Plan a day at 1800 kcal, then ask a colleague to find research on whether a calorie deficit "
+                       "really works that way.");
+    TarvikMacReply reply;
+    try {
+        reply = TarvikMacChatRun::reply(TarvikMacMachineScenario::oneTurn(handoffAsk), handoffBrief, chosen, token, {},
+                                        {}, script.stop());
+    } catch (const std::exception&) {
+        say("FAILED: no reply");
+        return;
+    }
+    const auto parsed = TarvikMacRouting::handoff(reply.text, agentScenarioTeam(script, model));
+    say("shown: " + tarvik::text::prefix(parsed.first, 220) + "\u2026");
+    if (const auto& handoff = parsed.second) {
+        const std::string name = script.onMain([to = handoff->to] { return TarvikOrbCopy::name(to); });
+        say("handed to: " + handoff->to + " (" + name + ")");
+        say("asking:    " + handoff->request);
+    } else {
+        say("no handoff");
+    }
+}
+
 void agentScenarioScript(const Context& context, const TarvikMacScenarioScript& script)
 {
     TarvikMacModel& model = context.model;
@@ -125,46 +209,11 @@ void agentScenarioScript(const Context& context, const TarvikMacScenarioScript& 
     }
     if (skills.size() < 3)
         return say("FAILED: library skills missing");
-    const auto taught = script.onMain([&model, &definition, &skills] {
-        std::vector<std::string> lines;
-        model.customAgentStore.save(definition);
-        for (const TarvikSkill& skill : skills) {
-            model.overlayStore.add(skill, agentScenarioID);
-            lines.push_back("taught: " + skill.name);
-        }
-        std::string now;
-        for (const std::string& skill : TarvikOrbCopy::skills(agentScenarioID))
-            now += (now.empty() ? "" : ", ") + skill;
-        lines.push_back("skills now: " + now);
-        const std::string agentBrief = TarvikMacChatRun::brief(agentScenarioID);
-        for (const TarvikSkill& skill : skills) {
-            const bool named = agentBrief.find(skill.name) != std::string::npos;
-            const bool instructed = agentBrief.find(tarvik::text::prefix(skill.instructions, 40)) != std::string::npos;
-            lines.push_back("in the brief: " + skill.name + " \u2014 name " + (named ? "yes" : "NO") + ", " +
-                            "instructions " + (instructed ? "yes" : "NO"));
-        }
-        model.hire(agentScenarioID);
-        return lines;
-    });
-    for (const std::string& line : taught)
-        say(line);
+    agentScenarioTeach(script, model, definition, skills);
 
     TarvikMacScenario::heading("3. Ambrel routing a task in that speciality");
     const std::string ask = agentScenarioArgument("-ask", "Plan me a day of meals at 1800 calories, no dairy");
-    const std::vector<std::string> team = agentScenarioTeam(script, model);
-    const std::vector<std::string> catalogue = script.onMain([] { return TarvikOrbCopy::everyone(); });
-    const std::string question = script.onMain([&] { return TarvikMacRouting::prompt(ask, team, catalogue); });
-    const auto decision = TarvikMacRouting::decide(question, team, catalogue, *token, agentScenarioRouter,
-                                                   script.stop());
-    if (!decision) {
-        say("FAILED: no routing decision");
-    } else {
-        const std::string name = script.onMain([&] { return TarvikOrbCopy::name(decision->agent); });
-        say("routed to: " + decision->agent + " (" + name + ")");
-        say("because:   " + decision->because);
-        say("suggests hiring: " + decision->suggested.value_or("\u2014"));
-        say(decision->agent == agentScenarioID ? "\u2192 went to the new agent" : "\u2192 did NOT go to the new agent");
-    }
+    agentScenarioRoute(script, model, ask, *token);
 
     TarvikMacScenario::heading("4. Asking it to do the work");
     agentScenarioAnswer(script, ask, chosen, *token, 400);
@@ -179,35 +228,7 @@ void agentScenarioScript(const Context& context, const TarvikMacScenarioScript& 
     TarvikMacMachineScenario::onTheMachine(script, model.auth, agentScenarioID, chosen, *token);
 
     TarvikMacScenario::heading("7. Passing work to a colleague");
-    script.onMain([&model] { model.hire(agentScenarioColleague); });
-    std::vector<std::string> colleagues = agentScenarioTeam(script, model);
-    colleagues.erase(std::remove(colleagues.begin(), colleagues.end(), agentScenarioID), colleagues.end());
-    const std::string handoffBrief = script.onMain([&colleagues] {
-        std::string text = TarvikMacChatRun::brief(agentScenarioID);
-        if (const auto rule = TarvikMacRouting::handoffRule(colleagues))
-            text += "\n\n" + *rule;
-        return text;
-    });
-    const std::string handoffAsk = agentScenarioArgument(
-        "-handoffask", "Plan a day at 1800 kcal, then ask a colleague to find research on whether a calorie deficit "
-                       "really works that way.");
-    TarvikMacReply reply;
-    try {
-        reply = TarvikMacChatRun::reply(TarvikMacMachineScenario::oneTurn(handoffAsk), handoffBrief, chosen, *token, {},
-                                        {}, script.stop());
-    } catch (const std::exception&) {
-        say("FAILED: no reply");
-        return TarvikMacScenario::heading("Done");
-    }
-    const auto parsed = TarvikMacRouting::handoff(reply.text, agentScenarioTeam(script, model));
-    say("shown: " + tarvik::text::prefix(parsed.first, 220) + "\u2026");
-    if (const auto& handoff = parsed.second) {
-        const std::string name = script.onMain([to = handoff->to] { return TarvikOrbCopy::name(to); });
-        say("handed to: " + handoff->to + " (" + name + ")");
-        say("asking:    " + handoff->request);
-    } else {
-        say("no handoff");
-    }
+    agentScenarioHandOff(script, model, chosen, *token);
     TarvikMacScenario::heading("Done");
 }
 

@@ -88,6 +88,51 @@ std::variant<std::vector<std::string>, std::string> readPhotos(const std::vector
     return read;
 }
 
+// Why a further turn of the build is asked for.
+std::string nextTurnReason(TarvikUI::TarvikAgent::NextTurn why, std::size_t failedChecks)
+{
+    using NextTurn = TarvikUI::TarvikAgent::NextTurn;
+    std::string reason = "asking for the project the reply left out";
+    if (why == NextTurn::smaller)
+        reason = "the reply was cut off; asking for a smaller app";
+    else if (why == NextTurn::documentOnly)
+        reason = "files came without a document; asking for it";
+    else if (failedChecks > 0)
+        reason = "mending " + std::to_string(failedChecks) + " failed checks";
+    return reason;
+}
+
+// Keeps the built app as a made app and returns its package. The brief goes with it; a revision is
+// written over the package it revises.
+std::filesystem::path keptPackage(const TarvikAgentBuildResult& result, const std::string& brief,
+                                  const std::optional<std::filesystem::path>& revise,
+                                  const std::optional<TarvikAppDocument>& previous, std::FILE* out)
+{
+    // The brief goes first, so that a window meeting the new package finds what made it.
+    const std::string bytes = TarvikAppPackage::encode(*result.document);
+    try {
+        TarvikPackageBriefs::keep(bytes, brief);
+        if (result.recorded)
+            TarvikPackageBriefs::keepRecorded(bytes);
+    } catch (const std::exception& error) {
+        printNow(out, std::string("The brief is not kept with the package: ") + error.what() + "\n");
+    }
+    // A revision is written over the package it revises, where a window playing it sees it; a
+    // made app keeps the version it replaced, and a package from elsewhere becomes a made app
+    // whose first version is what the file held.
+    if (revise && TarvikMadeApps::isKept(*revise)) {
+        TarvikMadeApps::revise(*revise, bytes);
+        return *revise;
+    }
+    if (!revise)
+        return TarvikMadeApps::keepNew(*result.document, bytes);
+    const std::filesystem::path package = TarvikMadeApps::keepNew(*result.document,
+                                                                  TarvikAppPackage::encode(*previous));
+    TarvikMadeApps::revise(package, bytes);
+    tarvik::writeAtomically(*revise, bytes);
+    return package;
+}
+
 } // namespace
 
 std::variant<TarvikBuildAppLaunch, std::string> TarvikBuildAppLaunch::from(const tarvik::LaunchArguments& arguments)
@@ -169,6 +214,33 @@ std::string TarvikBuildAppLaunch::resultLines(const TarvikAgentBuildResult& resu
     return text;
 }
 
+namespace {
+
+// The platform of the app revised; phones when it names none or there is none.
+TarvikPlatform revisedPlatform(const std::optional<TarvikAppDocument>& previous)
+{
+    std::optional<TarvikPlatform> platformOfPrevious;
+    if (previous && previous->platform)
+        platformOfPrevious = tarvik::enumFromRawName<TarvikPlatform>(*previous->platform);
+    return platformOfPrevious.value_or(TarvikPlatform::ios);
+}
+
+// The app's name when no line gave it yet, what the build did, the tokens it took, and whether
+// recordings answered.
+void printResult(std::FILE* out, const TarvikAgentBuildResult& result, const std::optional<TarvikAppDocument>& previous,
+                 bool named)
+{
+    if (!named && result.document)
+        printNow(out, "Name: " + tarvik::text::terminalText(result.document->name) + "\n");
+    printNow(out, TarvikBuildAppLaunch::resultLines(result, previous));
+    const TarvikTokenCount tokens = TarvikUI::TarvikAgent::lastTokens();
+    printNow(out, "Tokens: " + std::to_string(tokens.input) + " in, " + std::to_string(tokens.output) + " out\n");
+    if (result.recorded)
+        printNow(out, "Recorded: the backend answered from its recordings, not a model.\n");
+}
+
+} // namespace
+
 int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
 {
     const auto photosRead = readPhotos(photos);
@@ -184,10 +256,7 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
             return failed(out, revise->string() + " cannot be read: " + error.what());
         }
     }
-    std::optional<TarvikPlatform> platformOfPrevious;
-    if (previous && previous->platform)
-        platformOfPrevious = tarvik::enumFromRawName<TarvikPlatform>(*previous->platform);
-    const TarvikPlatform target = platform.value_or(platformOfPrevious.value_or(TarvikPlatform::ios));
+    const TarvikPlatform target = platform.value_or(revisedPlatform(previous));
 
     // The desktop sign-in, restored as the application restores it: signed in, every model call
     // goes through the account's build function with its access token, renewed when it expires.
@@ -229,15 +298,7 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
         };
         // Each further turn says why it is asked for, and its name line comes again.
         const auto nextTurn = [&](int turn, TarvikUI::TarvikAgent::NextTurn why, std::size_t failedChecks) {
-            using NextTurn = TarvikUI::TarvikAgent::NextTurn;
-            std::string reason = "asking for the project the reply left out";
-            if (why == NextTurn::smaller)
-                reason = "the reply was cut off; asking for a smaller app";
-            else if (why == NextTurn::documentOnly)
-                reason = "files came without a document; asking for it";
-            else if (failedChecks > 0)
-                reason = "mending " + std::to_string(failedChecks) + " failed checks";
-            printNow(out, "Turn " + std::to_string(turn + 1) + ": " + reason + "\n");
+            printNow(out, "Turn " + std::to_string(turn + 1) + ": " + nextTurnReason(why, failedChecks) + "\n");
             named = false;
             watch = {};
             seen = 0;
@@ -262,40 +323,13 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
     if (!result)
         return failed(out, failure);
 
-    if (!named && result->document)
-        printNow(out, "Name: " + tarvik::text::terminalText(result->document->name) + "\n");
-    printNow(out, resultLines(*result, previous));
-    const TarvikTokenCount tokens = TarvikUI::TarvikAgent::lastTokens();
-    printNow(out, "Tokens: " + std::to_string(tokens.input) + " in, " + std::to_string(tokens.output) + " out\n");
-    if (result->recorded)
-        printNow(out, "Recorded: the backend answered from its recordings, not a model.\n");
+    printResult(out, *result, previous, named);
     if (!result->questions.empty() || !result->document)
         return 0;
 
     std::filesystem::path package;
     try {
-        // The brief goes first, so that a window meeting the new package finds what made it.
-        const std::string bytes = TarvikAppPackage::encode(*result->document);
-        try {
-            TarvikPackageBriefs::keep(bytes, brief);
-            if (result->recorded)
-                TarvikPackageBriefs::keepRecorded(bytes);
-        } catch (const std::exception& error) {
-            printNow(out, std::string("The brief is not kept with the package: ") + error.what() + "\n");
-        }
-        // A revision is written over the package it revises, where a window playing it sees it; a
-        // made app keeps the version it replaced, and a package from elsewhere becomes a made app
-        // whose first version is what the file held.
-        if (revise && TarvikMadeApps::isKept(*revise)) {
-            package = *revise;
-            TarvikMadeApps::revise(package, bytes);
-        } else if (revise) {
-            package = TarvikMadeApps::keepNew(*result->document, TarvikAppPackage::encode(*previous));
-            TarvikMadeApps::revise(package, bytes);
-            tarvik::writeAtomically(*revise, bytes);
-        } else {
-            package = TarvikMadeApps::keepNew(*result->document, bytes);
-        }
+        package = keptPackage(*result, brief, revise, previous, out);
     } catch (const std::exception& error) {
         return failed(out, std::string("the package cannot be written: ") + error.what());
     }

@@ -208,19 +208,14 @@ struct ChatOwner {
     std::shared_ptr<TarvikAgentChatModel> model;
 };
 
-std::shared_ptr<ChatOwner> makeOwner(TarvikMacModel& central, ChatSubject subject)
+// Answers a turn: a sample answer after a pause when no one is signed in, else the model's reply
+// over the last turns, its spend kept in the ledger.
+TarvikAgentChatModel::Reply chatReply(TarvikMacModel* model, std::weak_ptr<tarvik::WorkHandoff> work,
+                                      std::shared_ptr<std::weak_ptr<TarvikAgentChatModel>> self,
+                                      std::shared_ptr<const std::map<std::string, TarvikAgentConfig>> configs)
 {
-    auto owner = std::make_shared<ChatOwner>();
-    owner->work = std::make_shared<tarvik::WorkHandoff>(central.queue().poster());
-    auto self = std::make_shared<std::weak_ptr<TarvikAgentChatModel>>();
-    TarvikMacModel* model = &central;
-    const std::weak_ptr<tarvik::WorkHandoff> work = owner->work;
-    const std::string key = subject.peer.id;
-    const auto configs = std::make_shared<const std::map<std::string, TarvikAgentConfig>>(subject.configs);
-
-    TarvikAgentChatModel::Reply reply = [model, work, self, configs](std::string text,
-                                                                     std::optional<std::string> member, std::stop_token,
-                                                                     TarvikAgentChatModel::Done done) {
+    return [model, work, self, configs](std::string text, std::optional<std::string> member, std::stop_token,
+                                        TarvikAgentChatModel::Done done) {
         const auto worker = work.lock();
         const auto chat = self->lock();
         if (!worker || !chat)
@@ -278,9 +273,14 @@ std::shared_ptr<ChatOwner> makeOwner(TarvikMacModel& central, ChatSubject subjec
             };
         });
     };
+}
 
-    TarvikAgentChatModel::Make make = [work, self](std::string request, TarvikAgentChatModel::CursorCallback,
-                                                   std::stop_token, TarvikAgentChatModel::Done done) {
+// Builds the app asked for, revising the chat's document, and notes the build for the diff demo.
+TarvikAgentChatModel::Make chatMake(std::weak_ptr<tarvik::WorkHandoff> work,
+                                    std::shared_ptr<std::weak_ptr<TarvikAgentChatModel>> self)
+{
+    return [work, self](std::string request, TarvikAgentChatModel::CursorCallback, std::stop_token,
+                        TarvikAgentChatModel::Done done) {
         const auto worker = work.lock();
         const auto chat = self->lock();
         if (!worker || !chat)
@@ -304,11 +304,23 @@ std::shared_ptr<ChatOwner> makeOwner(TarvikMacModel& central, ChatSubject subjec
                 };
             });
     };
+}
 
-    owner->model = TarvikAgentChatModel::create(
-        subject.peer,
-        stateOf(central).chats.contains(key) ? stateOf(central).chats.at(key) : std::vector<TarvikChatMessage>{},
-        std::move(reply), std::move(make), {.queue = &central.queue(), .clock = &central.clock()});
+std::shared_ptr<ChatOwner> makeOwner(TarvikMacModel& central, ChatSubject subject)
+{
+    auto owner = std::make_shared<ChatOwner>();
+    owner->work = std::make_shared<tarvik::WorkHandoff>(central.queue().poster());
+    auto self = std::make_shared<std::weak_ptr<TarvikAgentChatModel>>();
+    TarvikMacModel* model = &central;
+    const std::weak_ptr<tarvik::WorkHandoff> work = owner->work;
+    const std::string key = subject.peer.id;
+    const auto configs = std::make_shared<const std::map<std::string, TarvikAgentConfig>>(subject.configs);
+
+    owner->model = TarvikAgentChatModel::create(subject.peer,
+                                                stateOf(central).chats.contains(key) ? stateOf(central).chats.at(key)
+                                                                                     : std::vector<TarvikChatMessage>{},
+                                                chatReply(model, work, self, configs), chatMake(work, self),
+                                                {.queue = &central.queue(), .clock = &central.clock()});
     *self = owner->model;
     owner->model->planWalk = [model, work](TarvikDriveSurface surface, std::stop_token,
                                            TarvikAgentChatModel::Done done) {

@@ -236,52 +236,73 @@ public:
         }
         const std::string brief = TarvikComposerBrief::assemble(outgoing.message, outgoing.skills,
                                                                 references(outgoing.message), outgoing.files);
-        const tarvik::Uuid id = entry.id;
         const std::string name = modelName();
         const std::optional<TarvikAgentRequest> selection = TarvikModel::agentRequest(name, effort.peek());
+        status = std::optional<std::string>(TarvikL10n::s("composer.demo.starting"));
+        if (const auto chosen = tool.peek())
+            makeTool(std::move(entry), chosen, brief, selection);
+        else
+            makeApp(std::move(entry), brief, std::move(photos), selection);
+    }
+
+    // Shows a line of progress under the composer while a make is under way, from any thread.
+    std::function<void(std::string)> progressLine()
+    {
         const auto live = work.handBacker();
         const std::weak_ptr<ComposerWindow> self = weak_from_this();
-        const auto say = [live, self](std::string line) {
+        return [live, self](std::string line) {
             live([self, line] {
                 if (const auto window = self.lock(); window && window->status.peek())
                     window->status = std::optional<std::string>(line);
             });
         };
-        status = std::optional<std::string>(TarvikL10n::s("composer.demo.starting"));
+    }
 
-        if (const auto chosen = tool.peek()) {
-            made.mutate([&entry](std::vector<Made>& all) { all.push_back(entry); });
-            work.startIn(
-                building, [self, id, chosen, brief, selection, say](std::stop_token stop) -> tarvik::WorkHandoff::Job {
-                    std::optional<TarvikUI::TarvikAgent::ToolProduceResult> produced;
-                    const auto attempt = galleryBuilderAttempt(stop, [&] {
-                        const auto agent = TarvikUI::TarvikAgent::withKeptKeys(
-                            std::make_shared<tarvik::http::CurlHttpClient>());
-                        produced = agent.produceTool(*chosen, brief, selection, say, {}, stop);
-                    });
-                    if (!attempt)
-                        return {};
-                    const std::string failure = *attempt;
-                    return [self, id, chosen, produced, failure] {
-                        const auto window = self.lock();
-                        if (!window)
-                            return;
-                        window->finish(id, [&](Made& done) {
-                            done.done = true;
-                            if (!produced) {
-                                done.failure = failure;
-                                return;
-                            }
-                            done.title = produced->title;
-                            done.artifact = TarvikToolArtifact{tarvik::Uuid::random(), *chosen, produced->title,
-                                                               TarvikToolArtifact::Markdown{produced->body},
-                                                               produced->title + "." + produced->fileExtension};
-                        });
-                    };
-                });
-            return;
-        }
+    // Produces the chosen tool's document from the brief.
+    void makeTool(Made entry, std::optional<TarvikTool> chosen, const std::string& brief,
+                  const std::optional<TarvikAgentRequest>& selection)
+    {
+        const tarvik::Uuid id = entry.id;
+        const std::weak_ptr<ComposerWindow> self = weak_from_this();
+        const auto say = progressLine();
+        made.mutate([&entry](std::vector<Made>& all) { all.push_back(entry); });
+        work.startIn(building,
+                     [self, id, chosen, brief, selection, say](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+                         std::optional<TarvikUI::TarvikAgent::ToolProduceResult> produced;
+                         const auto attempt = galleryBuilderAttempt(stop, [&] {
+                             const auto agent = TarvikUI::TarvikAgent::withKeptKeys(
+                                 std::make_shared<tarvik::http::CurlHttpClient>());
+                             produced = agent.produceTool(*chosen, brief, selection, say, {}, stop);
+                         });
+                         if (!attempt)
+                             return {};
+                         const std::string failure = *attempt;
+                         return [self, id, chosen, produced, failure] {
+                             const auto window = self.lock();
+                             if (!window)
+                                 return;
+                             window->finish(id, [&](Made& done) {
+                                 done.done = true;
+                                 if (!produced) {
+                                     done.failure = failure;
+                                     return;
+                                 }
+                                 done.title = produced->title;
+                                 done.artifact = TarvikToolArtifact{tarvik::Uuid::random(), *chosen, produced->title,
+                                                                    TarvikToolArtifact::Markdown{produced->body},
+                                                                    produced->title + "." + produced->fileExtension};
+                             });
+                         };
+                     });
+    }
 
+    // Builds an app from the brief and opens it in its own window.
+    void makeApp(Made entry, const std::string& brief, std::vector<std::string> photos,
+                 const std::optional<TarvikAgentRequest>& selection)
+    {
+        const tarvik::Uuid id = entry.id;
+        const std::weak_ptr<ComposerWindow> self = weak_from_this();
+        const auto say = progressLine();
         auto [builder, sample] = TarvikGalleryBuilder::make();
         entry.sample = sample;
         made.mutate([&entry](std::vector<Made>& all) { all.push_back(entry); });
@@ -428,6 +449,39 @@ View madeRow(ViewContext& context, const Made& entry)
         .background(RoundedRectangle(18).fill(tarvik::themed(context, Colors::fillOnCanvas())));
 }
 
+// The composer over the window's draft, its attachments, tool and mode.
+ComposerView composerOf(const std::shared_ptr<ComposerWindow>& owner, Binding<bool> showAttach)
+{
+    return ComposerView{
+        .text = Binding<std::string>(owner->text),
+        .attachments = Binding<std::vector<ComposerAttachment>>(owner->attachments),
+        .projectName = std::nullopt,
+        .platform = owner->platform.get(),
+        .onPlatform = [owner](TarvikPlatform chosen) { owner->platform = chosen; },
+        .lockedByTool = owner->tool.get(),
+        .runtime = {},
+        .status = owner->status.get(),
+        .progress = std::nullopt,
+        .debugMorph = std::nullopt,
+        .focusNonce = std::nullopt,
+        .collapseNonce = std::nullopt,
+        .placeholderKey = "composer.input.placeholder",
+        .usage = owner->usage(),
+        .mentionItems = owner->mentionItems(),
+        .mentionInsertNonce = Binding<int>(owner->mentionNonce),
+        .pendingMentionInsert = Binding<std::optional<TarvikMentionItem>>(owner->pendingMention),
+        .skills = owner->skills(),
+        .tool = Binding<std::optional<TarvikTool>>(owner->tool),
+        .mode = Binding<TarvikMode>(owner->mode),
+        .hasProject = !TarvikGalleryProjects::shared().projects.get().empty(),
+        .returnSends = true,
+        .onSend = [owner](const std::string& message,
+                          const std::vector<TarvikSkill>& applied) { owner->send(message, applied); },
+        .onStop = [owner] { owner->stop(); },
+        .onAddAttachment = [showAttach] { showAttach.set(true); },
+    };
+}
+
 struct ComposerPage {
     TarvikMacModel* central;
     std::function<void()> close;
@@ -448,34 +502,7 @@ struct ComposerPage {
         for (const Made& entry : window->made.get())
             rows.push_back(madeRow(context, entry).id(entry.id.string()));
         const std::shared_ptr<ComposerWindow> owner = window;
-        const ComposerView composer{
-            .text = Binding<std::string>(window->text),
-            .attachments = Binding<std::vector<ComposerAttachment>>(window->attachments),
-            .projectName = std::nullopt,
-            .platform = window->platform.get(),
-            .onPlatform = [owner](TarvikPlatform chosen) { owner->platform = chosen; },
-            .lockedByTool = window->tool.get(),
-            .runtime = {},
-            .status = window->status.get(),
-            .progress = std::nullopt,
-            .debugMorph = std::nullopt,
-            .focusNonce = std::nullopt,
-            .collapseNonce = std::nullopt,
-            .placeholderKey = "composer.input.placeholder",
-            .usage = window->usage(),
-            .mentionItems = window->mentionItems(),
-            .mentionInsertNonce = Binding<int>(window->mentionNonce),
-            .pendingMentionInsert = Binding<std::optional<TarvikMentionItem>>(window->pendingMention),
-            .skills = window->skills(),
-            .tool = Binding<std::optional<TarvikTool>>(window->tool),
-            .mode = Binding<TarvikMode>(window->mode),
-            .hasProject = !TarvikGalleryProjects::shared().projects.get().empty(),
-            .returnSends = true,
-            .onSend = [owner](const std::string& message,
-                              const std::vector<TarvikSkill>& applied) { owner->send(message, applied); },
-            .onStop = [owner] { owner->stop(); },
-            .onAddAttachment = [showAttach] { showAttach.set(true); },
-        };
+        const ComposerView composer = composerOf(owner, showAttach);
         const auto gate = Binding<std::optional<TarvikModeGateRequest>>(window->gate);
         const Binding<bool> noticeShown([owner] { return owner->notice.get().has_value(); },
                                         [owner](bool shown) {

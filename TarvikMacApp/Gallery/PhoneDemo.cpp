@@ -153,6 +153,127 @@ Binding<std::optional<TarvikProject>> phoneProjectBinding(const std::optional<ta
         });
 }
 
+// Attaches what the person chooses for the source; the demo has no camera.
+std::function<void(TarvikAttachSource)> phoneAttach(std::shared_ptr<TarvikPhoneConversations> owner,
+                                                    OpenPanelKey::Value openPanel)
+{
+    return [owner, openPanel](TarvikAttachSource source) {
+        if (source == TarvikAttachSource::camera) {
+            owner->notice = std::optional<std::string>(TarvikL10n::s("composer.demo.noCamera"));
+            return;
+        }
+        OpenPanelOptions options{.prompt = TarvikL10n::s("composer.demo.choose")};
+        if (source != TarvikAttachSource::files)
+            options.allowedContentTypes = {"image/*"};
+        if (source == TarvikAttachSource::screens)
+            options.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString() +
+                                "/Screenshots";
+        const auto chosen = openPanel ? openPanel(options) : FilePanels::shared().runOpenPanel(options);
+        if (chosen && !chosen->empty())
+            owner->attachFile(chosen->front(), source != TarvikAttachSource::files);
+    };
+}
+
+// Copies a reply's text; the other actions on a reply are said, as nothing here keeps them.
+std::function<void(const tarvik::Uuid&, TarvikUI::AgentMessageAction)> phoneAgentAction(TarvikDialogBlocks blocks)
+{
+    return [blocks](const tarvik::Uuid& id, TarvikUI::AgentMessageAction action) {
+        if (action == TarvikUI::AgentMessageAction::copy) {
+            if (const auto text = phoneBlockText(blocks, id))
+                Pasteboard::setString(*text);
+            return;
+        }
+        phoneSay(std::string("onAgentAction(") + phoneActionName(action) + ") " + id.string() +
+                 (action == TarvikUI::AgentMessageAction::regenerate ? ": the library has no regenerate"
+                                                                     : ": nothing keeps feedback"));
+    };
+}
+
+// Opens the project a mention names; anything else is said, as this build has nowhere to open it.
+std::function<void(const TarvikTokenTarget&)> phoneOpenToken(std::shared_ptr<TarvikPhoneConversations> owner)
+{
+    return [owner](const TarvikTokenTarget& target) {
+        if (target.kind == TarvikTokenTarget::Kind::mention)
+            for (const TarvikProject& each : TarvikGalleryProjects::shared().projects.peek())
+                if (each.name == target.name) {
+                    owner->openProject(each.id());
+                    return;
+                }
+        phoneSay(std::string("onOpenToken(") + (target.kind == TarvikTokenTarget::Kind::skill ? "/" : "@") +
+                 target.name + "): " +
+                 (target.kind == TarvikTokenTarget::Kind::skill ? "the skills window is not in this build"
+                                                                : "no project of this run has that name"));
+    };
+}
+
+// Pins, renames or deletes a project of the run's list.
+void phoneProjectAction(const TarvikProject& project, const ProjectAction& action)
+{
+    TarvikGalleryProjects::shared().projects.mutate([&](std::vector<TarvikProject>& kept) {
+        const auto it = std::find_if(kept.begin(), kept.end(),
+                                     [&](const TarvikProject& each) { return each.id() == project.id(); });
+        if (it == kept.end())
+            return;
+        if (std::holds_alternative<ProjectAction::Pin>(action.action))
+            it->isPinned = !it->isPinned;
+        else if (const auto* rename = std::get_if<ProjectAction::Rename>(&action.action))
+            it->name = rename->name;
+        else
+            kept.erase(it);
+    });
+}
+
+// Goes where the drawer points, in the main window or another gallery window; what this build
+// does not have is said.
+std::function<void(SidebarDestination)> phoneDestination(TarvikMacModel* model, TarvikPhoneDemo::Host host,
+                                                         std::function<void()> closeDrawer)
+{
+    return [model, host, closeDrawer](SidebarDestination destination) {
+        closeDrawer();
+        switch (destination) {
+        case SidebarDestination::settings:
+            model->showsSettings.set(true);
+            host.raiseMain();
+            return;
+        case SidebarDestination::chats: host.openGallery("-demoMessenger"); return;
+        case SidebarDestination::system:
+        case SidebarDestination::world: {
+            const bool system = destination == SidebarDestination::system;
+            if (!model->projectPath.get()) {
+                phoneSay(std::string("onDestination(") + (system ? "system" : "world") +
+                         "): no project folder is open in the main window");
+                return;
+            }
+            model->pane.set(system ? TarvikMacModel::Pane::system : TarvikMacModel::Pane::world);
+            host.raiseMain();
+            return;
+        }
+        case SidebarDestination::design: host.openMaking(); return;
+        case SidebarDestination::skills:
+            phoneSay("onDestination(skills): the skills window is not in this build");
+            return;
+        case SidebarDestination::core: phoneSay("onDestination(core): the control centre is not in this build"); return;
+        }
+    };
+}
+
+// The model sheet over the view: choosing a model keeps it in the settings and fits the effort to it.
+View withPhoneModelSheet(View view, Binding<bool> showModel, TarvikMacModel* model,
+                         std::shared_ptr<TarvikPhoneConversations> owner, const std::string& modelName)
+{
+    std::vector<TarvikModel> models = TarvikModel::sample(modelName);
+    for (TarvikModel& listed : models)
+        if (listed.isActive)
+            listed.effort = owner->effort.get();
+    return TarvikUI::tarvikModelSheet(
+        std::move(view), showModel, std::move(models),
+        [model, owner](const TarvikModel& chosen) {
+            model->library.mutate([&chosen](TarvikMacLibrary& library) { library.settings.modelName = chosen.name; });
+            owner->effort = TarvikModel::resolvedEffort(owner->effort.peek(), chosen.name);
+        },
+        [owner](const TarvikModel&, const std::string& label) { owner->effort = label; });
+}
+
 // The conversation the owner shows, on the conversation screen, with the model and attach sheets.
 View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_ptr<TarvikPhoneConversations>& owner,
                  Binding<bool> drawerOpen)
@@ -232,30 +353,8 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
         .onPublish = inAppWindow("onPublish", presentWebPublish),
         .previewStore = store,
         .onRunVersion = [owner](const TarvikVersion& version) { owner->runVersion(version); },
-        .onAgentAction =
-            [blocks](const tarvik::Uuid& id, TarvikUI::AgentMessageAction action) {
-                if (action == TarvikUI::AgentMessageAction::copy) {
-                    if (const auto text = phoneBlockText(blocks, id))
-                        Pasteboard::setString(*text);
-                    return;
-                }
-                phoneSay(std::string("onAgentAction(") + phoneActionName(action) + ") " + id.string() +
-                         (action == TarvikUI::AgentMessageAction::regenerate ? ": the library has no regenerate"
-                                                                             : ": nothing keeps feedback"));
-            },
-        .onOpenToken =
-            [owner](const TarvikTokenTarget& target) {
-                if (target.kind == TarvikTokenTarget::Kind::mention)
-                    for (const TarvikProject& each : TarvikGalleryProjects::shared().projects.peek())
-                        if (each.name == target.name) {
-                            owner->openProject(each.id());
-                            return;
-                        }
-                phoneSay(std::string("onOpenToken(") + (target.kind == TarvikTokenTarget::Kind::skill ? "/" : "@") +
-                         target.name + "): " +
-                         (target.kind == TarvikTokenTarget::Kind::skill ? "the skills window is not in this build"
-                                                                        : "no project of this run has that name"));
-            },
+        .onAgentAction = phoneAgentAction(blocks),
+        .onOpenToken = phoneOpenToken(owner),
         .onSend = [owner](const std::string& text,
                           const std::vector<TarvikUI::ComposerAttachment>& sent) { owner->send(text, sent); },
         .onStop = [owner] { owner->stop(); },
@@ -263,10 +362,6 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
                                     std::int64_t option) { owner->answer(block, question, option); },
         .onConfirmWorkPlan = [owner](const tarvik::Uuid& block) { owner->confirm(block); },
     });
-    std::vector<TarvikModel> models = TarvikModel::sample(modelName);
-    for (TarvikModel& listed : models)
-        if (listed.isActive)
-            listed.effort = owner->effort.get();
     const Binding<bool> noticeShown([owner] { return owner->notice.get().has_value(); },
                                     [owner](bool isShown) {
                                         if (!isShown)
@@ -275,36 +370,13 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
     const View withNotice = screen.alert(owner->notice.get().value_or(std::string()), noticeShown,
                                          {AlertButton{TarvikL10n::s("common.ok"), ButtonRole::none,
                                                       [owner] { owner->notice = std::optional<std::string>(); }}});
-    const View withModels = TarvikUI::tarvikModelSheet(
-        withNotice, showModel, std::move(models),
-        [model, owner](const TarvikModel& chosen) {
-            model->library.mutate([&chosen](TarvikMacLibrary& library) { library.settings.modelName = chosen.name; });
-            owner->effort = TarvikModel::resolvedEffort(owner->effort.peek(), chosen.name);
-        },
-        [owner](const TarvikModel&, const std::string& label) { owner->effort = label; });
-    return tarvikAttachSheet(
-        withModels, showAttach, Binding<TarvikMode>(owner->mode), owner->platform.get(), std::nullopt, inProject,
-        shown == Shown::fresh ? owner->freshTool.get() : std::nullopt,
-        TarvikAttachSheetCallbacks{
-            .onAttach =
-                [owner, openPanel](TarvikAttachSource source) {
-                    if (source == TarvikAttachSource::camera) {
-                        owner->notice = std::optional<std::string>(TarvikL10n::s("composer.demo.noCamera"));
-                        return;
-                    }
-                    OpenPanelOptions options{.prompt = TarvikL10n::s("composer.demo.choose")};
-                    if (source != TarvikAttachSource::files)
-                        options.allowedContentTypes = {"image/*"};
-                    if (source == TarvikAttachSource::screens)
-                        options.directory =
-                            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString() +
-                            "/Screenshots";
-                    const auto chosen = openPanel ? openPanel(options) : FilePanels::shared().runOpenPanel(options);
-                    if (chosen && !chosen->empty())
-                        owner->attachFile(chosen->front(), source != TarvikAttachSource::files);
-                },
-            .onPlatform = [owner](TarvikPlatform chosen) { owner->platform = chosen; },
-        });
+    const View withModels = withPhoneModelSheet(withNotice, showModel, model, owner, modelName);
+    return tarvikAttachSheet(withModels, showAttach, Binding<TarvikMode>(owner->mode), owner->platform.get(),
+                             std::nullopt, inProject, shown == Shown::fresh ? owner->freshTool.get() : std::nullopt,
+                             TarvikAttachSheetCallbacks{
+                                 .onAttach = phoneAttach(owner, openPanel),
+                                 .onPlatform = [owner](TarvikPlatform chosen) { owner->platform = chosen; },
+                             });
 }
 
 struct PhoneDemoPage {
@@ -332,35 +404,7 @@ struct PhoneDemoPage {
             .teams = model->team.get() ? model->team.get()->teams.get() : std::vector<TarvikTeamSummary>{},
             .history = TarvikGalleryHistory::entries(model->library.get(), pins.get()),
         };
-        sidebar.onDestination = [model, host, closeDrawer](SidebarDestination destination) {
-            closeDrawer();
-            switch (destination) {
-            case SidebarDestination::settings:
-                model->showsSettings.set(true);
-                host.raiseMain();
-                return;
-            case SidebarDestination::chats: host.openGallery("-demoMessenger"); return;
-            case SidebarDestination::system:
-            case SidebarDestination::world: {
-                const bool system = destination == SidebarDestination::system;
-                if (!model->projectPath.get()) {
-                    phoneSay(std::string("onDestination(") + (system ? "system" : "world") +
-                             "): no project folder is open in the main window");
-                    return;
-                }
-                model->pane.set(system ? TarvikMacModel::Pane::system : TarvikMacModel::Pane::world);
-                host.raiseMain();
-                return;
-            }
-            case SidebarDestination::design: host.openMaking(); return;
-            case SidebarDestination::skills:
-                phoneSay("onDestination(skills): the skills window is not in this build");
-                return;
-            case SidebarDestination::core:
-                phoneSay("onDestination(core): the control centre is not in this build");
-                return;
-            }
-        };
+        sidebar.onDestination = phoneDestination(model, host, closeDrawer);
         sidebar.onNewAgent = [host, closeDrawer] {
             closeDrawer();
             host.openGallery("-demoNewAgent");
@@ -384,20 +428,7 @@ struct PhoneDemoPage {
             closeDrawer();
             conversations->openProject(project.id());
         };
-        sidebar.onProjectAction = [](const TarvikProject& project, const ProjectAction& action) {
-            TarvikGalleryProjects::shared().projects.mutate([&](std::vector<TarvikProject>& kept) {
-                const auto it = std::find_if(kept.begin(), kept.end(),
-                                             [&](const TarvikProject& each) { return each.id() == project.id(); });
-                if (it == kept.end())
-                    return;
-                if (std::holds_alternative<ProjectAction::Pin>(action.action))
-                    it->isPinned = !it->isPinned;
-                else if (const auto* rename = std::get_if<ProjectAction::Rename>(&action.action))
-                    it->name = rename->name;
-                else
-                    kept.erase(it);
-            });
-        };
+        sidebar.onProjectAction = phoneProjectAction;
         sidebar.onHistory = [conversations, closeDrawer](const TarvikHistoryEntry& entry) {
             closeDrawer();
             conversations->openChat(entry.id);

@@ -172,95 +172,166 @@ Path smoothPath(const std::vector<Point>& points)
     return path;
 }
 
-void drawPlot(GraphicsContext& context, Size size, const std::vector<Mark>& marks, const PlotOptions& options)
-{
-    const PlotLayout layout = plotLayoutOf(marks);
-    const double labelHeight = context.measure("0", plotLabelFont).height;
-
-    const std::vector<double> yTicks = axisPositions(options.yLower, options.yUpper,
-                                                     std::max(2, static_cast<int>(size.height / 36)));
-    const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1;
+// The ticks and labels along both axes and the area they leave for the marks.
+struct PlotAxes {
+    std::vector<double> yTicks;
     std::vector<std::string> yLabels;
-    double yLabelWidth = 0;
-    for (double tick : yTicks) {
-        yLabels.push_back(plotLabel(tick, yStep));
-        yLabelWidth = std::max(yLabelWidth, context.measure(yLabels.back(), plotLabelFont).width);
-    }
-
     std::vector<double> xTicks;
     std::vector<std::string> xLabels;
+    Rect area;
+};
+
+PlotAxes plotAxes(GraphicsContext& context, Size size, const PlotLayout& layout, const PlotOptions& options)
+{
+    PlotAxes axes;
+    const double labelHeight = context.measure("0", plotLabelFont).height;
+    axes.yTicks = axisPositions(options.yLower, options.yUpper, std::max(2, static_cast<int>(size.height / 36)));
+    const double yStep = axes.yTicks.size() > 1 ? axes.yTicks[1] - axes.yTicks[0] : 1;
+    double yLabelWidth = 0;
+    for (double tick : axes.yTicks) {
+        axes.yLabels.push_back(plotLabel(tick, yStep));
+        yLabelWidth = std::max(yLabelWidth, context.measure(axes.yLabels.back(), plotLabelFont).width);
+    }
+
     const double left = yLabelWidth + plotLabelGap + plotTickLength;
     if (!layout.categories.empty()) {
         // Every category while they fit, else every second, fifth, … one.
         const auto room = static_cast<std::size_t>(std::max(1.0, (size.width - left) / 24));
         const std::size_t stride = (layout.categories.size() + room - 1) / room;
         for (std::size_t index = 0; index < layout.categories.size(); index += stride) {
-            xTicks.push_back(static_cast<double>(index));
-            xLabels.push_back(layout.categories[index]);
+            axes.xTicks.push_back(static_cast<double>(index));
+            axes.xLabels.push_back(layout.categories[index]);
         }
     } else {
-        xTicks = axisPositions(layout.xLower, layout.xUpper, std::max(2, static_cast<int>((size.width - left) / 70)));
-        const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : 1;
-        for (double tick : xTicks)
-            xLabels.push_back(plotLabel(tick, xStep));
+        axes.xTicks = axisPositions(layout.xLower, layout.xUpper,
+                                    std::max(2, static_cast<int>((size.width - left) / 70)));
+        const double xStep = axes.xTicks.size() > 1 ? axes.xTicks[1] - axes.xTicks[0] : 1;
+        for (double tick : axes.xTicks)
+            axes.xLabels.push_back(plotLabel(tick, xStep));
     }
-    const double lastLabelWidth = xLabels.empty() ? 0 : context.measure(xLabels.back(), plotLabelFont).width;
-    const Rect area{left, labelHeight / 2, std::max(1.0, size.width - left - std::max(4.0, lastLabelWidth / 2)),
-                    std::max(1.0, size.height - labelHeight / 2 - plotTickLength - plotLabelGap - labelHeight)};
-    const double xSpan = layout.xUpper - layout.xLower;
-    const double ySpan = options.yUpper - options.yLower;
-    auto toX = [&](double x) { return area.x + (x - layout.xLower) / xSpan * area.width; };
-    auto toY = [&](double y) { return area.y + area.height - (y - options.yLower) / ySpan * area.height; };
+    const double lastLabelWidth = axes.xLabels.empty() ? 0 : context.measure(axes.xLabels.back(), plotLabelFont).width;
+    axes.area = {left, labelHeight / 2, std::max(1.0, size.width - left - std::max(4.0, lastLabelWidth / 2)),
+                 std::max(1.0, size.height - labelHeight / 2 - plotTickLength - plotLabelGap - labelHeight)};
+    return axes;
+}
 
+// Where a value lands in the plot's area.
+struct PlotScale {
+    Rect area;
+    double xLower;
+    double xSpan;
+    double yLower;
+    double ySpan;
+
+    double x(double value) const { return area.x + (value - xLower) / xSpan * area.width; }
+    double y(double value) const { return area.y + area.height - (value - yLower) / ySpan * area.height; }
+};
+
+void drawGrid(GraphicsContext& context, const PlotAxes& axes, const PlotScale& scale)
+{
+    const Rect& area = axes.area;
     const Color hairline = Dad::hairline;
     const double bottom = area.y + area.height;
-    for (std::size_t index = 0; index < yTicks.size(); ++index) {
-        const double y = toY(yTicks[index]);
+    for (std::size_t index = 0; index < axes.yTicks.size(); ++index) {
+        const double y = scale.y(axes.yTicks[index]);
         Path grid;
         grid.moveTo({area.x - plotTickLength, y});
         grid.lineTo({area.x + area.width, y});
         context.stroke(grid, hairline, 1);
-        context.draw(yLabels[index], {area.x - plotTickLength - plotLabelGap, y}, plotLabelFont, Dad::inkTertiary,
+        context.draw(axes.yLabels[index], {area.x - plotTickLength - plotLabelGap, y}, plotLabelFont, Dad::inkTertiary,
                      UnitPoint::trailing());
     }
     double labelsEnd = -infinity;
-    for (std::size_t index = 0; index < xTicks.size(); ++index) {
-        const double x = toX(xTicks[index]);
+    for (std::size_t index = 0; index < axes.xTicks.size(); ++index) {
+        const double x = scale.x(axes.xTicks[index]);
         Path grid;
         grid.moveTo({x, area.y});
         grid.lineTo({x, bottom + plotTickLength});
         context.stroke(grid, hairline, 1);
         // Labels that would run into the one before are left out.
-        const double width = context.measure(xLabels[index], plotLabelFont).width;
+        const double width = context.measure(axes.xLabels[index], plotLabelFont).width;
         if (x - width / 2 < labelsEnd + 4)
             continue;
         labelsEnd = x + width / 2;
-        context.draw(xLabels[index], {x, bottom + plotTickLength + plotLabelGap}, plotLabelFont, Dad::inkTertiary,
+        context.draw(axes.xLabels[index], {x, bottom + plotTickLength + plotLabelGap}, plotLabelFont, Dad::inkTertiary,
                      UnitPoint::top());
     }
+}
 
-    // Marks stay inside the plot's height; sideways they may reach past it by a point's radius, so
-    // the first and last points show whole.
-    GraphicsContext marksContext = context;
-    marksContext.clip(Path::rect({area.x - 4, area.y, area.width + 8, area.height}));
-    const double zeroY = toY(std::clamp(0.0, options.yLower, options.yUpper));
-    std::map<double, double> stackedTops; // area marks: the top reached so far at each position
+// The room each position gives its bars: a category's share of the width, or on a numeric axis
+// the narrowest gap between distinct positions.
+double barSlot(const std::vector<Mark>& marks, const PlotLayout& layout, const PlotScale& scale)
+{
+    const Rect& area = scale.area;
+    if (!layout.categories.empty())
+        return area.width / static_cast<double>(layout.categories.size());
+    std::vector<double> positions;
+    for (const Mark& mark : marks)
+        positions.push_back(scale.x(mark.x));
+    std::sort(positions.begin(), positions.end());
+    double slot = area.width / 2;
+    for (std::size_t index = 1; index < positions.size(); ++index)
+        if (positions[index] - positions[index - 1] > plotResolution)
+            slot = std::min(slot, positions[index] - positions[index - 1]);
+    return slot;
+}
+
+void drawLineSeries(GraphicsContext& context, const Mark& first, const std::vector<Point>& points, Color color)
+{
+    if (points.size() == 1) {
+        context.fill(Path::ellipse({points[0].x - 2, points[0].y - 2, 4, 4}), color);
+        return;
+    }
+    const std::vector<std::size_t> kept = thinnedIndices(points);
+    Path line;
+    // A line thinned to its outline has no curve left to smooth.
+    if (first.smoothed && points.size() > 2 && kept.size() == points.size()) {
+        line = smoothPath(points);
+    } else {
+        std::vector<Point> outline;
+        for (std::size_t index : kept)
+            outline.push_back(points[index]);
+        line.addLines(outline);
+    }
+    context.stroke(line, color, StrokeStyle{.lineWidth = 2, .lineCap = LineCap::round, .lineJoin = LineJoin::round});
+}
+
+// Each area series is stacked on the ones before it at the same position; stackedTops holds the
+// top reached so far at each position.
+void drawAreaSeries(GraphicsContext& context, const std::vector<const Mark*>& own, const PlotLayout& layout,
+                    const PlotScale& scale, std::map<double, double>& stackedTops, Color color)
+{
+    std::vector<Point> tops;
+    std::vector<Point> bases;
+    for (const Mark* mark : own) {
+        const double position = layout.position(*mark);
+        double& top = stackedTops[position];
+        bases.push_back({scale.x(position), scale.y(top)});
+        top += mark->y;
+        tops.push_back({scale.x(position), scale.y(top)});
+    }
+    const std::vector<std::size_t> kept = thinnedIndices(tops);
+    Path shape;
+    shape.moveTo(tops[kept.front()]);
+    for (std::size_t index : kept)
+        shape.lineTo(tops[index]);
+    for (auto index = kept.rbegin(); index != kept.rend(); ++index)
+        shape.lineTo(bases[*index]);
+    shape.closeSubpath();
+    context.fill(shape, color);
+}
+
+void drawMarks(GraphicsContext& context, const std::vector<Mark>& marks, const PlotLayout& layout,
+               const PlotOptions& options, const PlotScale& scale)
+{
+    const double zeroY = scale.y(std::clamp(0.0, options.yLower, options.yUpper));
+    std::map<double, double> stackedTops;
     std::size_t barSeriesCount = 0;
     for (const auto& own : layout.seriesMarks)
         barSeriesCount += std::any_of(own.begin(), own.end(),
                                       [](const Mark* mark) { return mark->kind == MarkKind::bar; });
-    double slot = area.width / static_cast<double>(std::max<std::size_t>(1, layout.categories.size()));
-    if (layout.categories.empty()) {
-        std::vector<double> positions;
-        for (const Mark& mark : marks)
-            positions.push_back(toX(mark.x));
-        std::sort(positions.begin(), positions.end());
-        slot = area.width / 2;
-        for (std::size_t index = 1; index < positions.size(); ++index)
-            if (positions[index] - positions[index - 1] > plotResolution)
-                slot = std::min(slot, positions[index] - positions[index - 1]);
-    }
-    const double barWidth = slot * 0.7 / static_cast<double>(std::max<std::size_t>(1, barSeriesCount));
+    const double barWidth = barSlot(marks, layout, scale) * 0.7 /
+                            static_cast<double>(std::max<std::size_t>(1, barSeriesCount));
     std::size_t barSeriesPosition = 0;
 
     for (std::size_t seriesPosition = 0; seriesPosition < layout.series.size(); ++seriesPosition) {
@@ -268,7 +339,7 @@ void drawPlot(GraphicsContext& context, Size size, const std::vector<Mark>& mark
         std::vector<const Mark*> own;
         std::vector<Point> points;
         for (const Mark* mark : layout.seriesMarks[seriesPosition]) {
-            const Point point{toX(layout.position(*mark)), toY(mark->y)};
+            const Point point{scale.x(layout.position(*mark)), scale.y(mark->y)};
             if (std::isfinite(point.x) && std::isfinite(point.y)) {
                 own.push_back(mark);
                 points.push_back(point);
@@ -277,31 +348,12 @@ void drawPlot(GraphicsContext& context, Size size, const std::vector<Mark>& mark
         if (own.empty())
             continue;
         switch (own.front()->kind) {
-        case MarkKind::line: {
-            if (points.size() == 1) {
-                marksContext.fill(Path::ellipse({points[0].x - 2, points[0].y - 2, 4, 4}), color);
-                break;
-            }
-            const std::vector<std::size_t> kept = thinnedIndices(points);
-            Path line;
-            // A line thinned to its outline has no curve left to smooth.
-            if (own.front()->smoothed && points.size() > 2 && kept.size() == points.size()) {
-                line = smoothPath(points);
-            } else {
-                std::vector<Point> outline;
-                for (std::size_t index : kept)
-                    outline.push_back(points[index]);
-                line.addLines(outline);
-            }
-            marksContext.stroke(line, color,
-                                StrokeStyle{.lineWidth = 2, .lineCap = LineCap::round, .lineJoin = LineJoin::round});
-            break;
-        }
+        case MarkKind::line: drawLineSeries(context, *own.front(), points, color); break;
         case MarkKind::point: {
             Path dots;
             for (const Point& point : distinctCells(points))
                 dots.addEllipse({point.x - 3.5, point.y - 3.5, 7, 7});
-            marksContext.fill(dots, color);
+            context.fill(dots, color);
             break;
         }
         case MarkKind::bar: {
@@ -312,33 +364,28 @@ void drawPlot(GraphicsContext& context, Size size, const std::vector<Mark>& mark
             for (const Point& point : distinctCells(points))
                 bars.addRect(
                     {point.x + offset - barWidth / 2, std::min(point.y, zeroY), barWidth, std::fabs(zeroY - point.y)});
-            marksContext.fill(bars, color);
+            context.fill(bars, color);
             break;
         }
-        case MarkKind::area: {
-            // Each series is stacked on the ones before it at the same position.
-            std::vector<Point> tops;
-            std::vector<Point> bases;
-            for (const Mark* mark : own) {
-                const double position = layout.position(*mark);
-                double& top = stackedTops[position];
-                bases.push_back({toX(position), toY(top)});
-                top += mark->y;
-                tops.push_back({toX(position), toY(top)});
-            }
-            const std::vector<std::size_t> kept = thinnedIndices(tops);
-            Path shape;
-            shape.moveTo(tops[kept.front()]);
-            for (std::size_t index : kept)
-                shape.lineTo(tops[index]);
-            for (auto index = kept.rbegin(); index != kept.rend(); ++index)
-                shape.lineTo(bases[*index]);
-            shape.closeSubpath();
-            marksContext.fill(shape, color);
-            break;
-        }
+        case MarkKind::area: drawAreaSeries(context, own, layout, scale, stackedTops, color); break;
         }
     }
+}
+
+void drawPlot(GraphicsContext& context, Size size, const std::vector<Mark>& marks, const PlotOptions& options)
+{
+    const PlotLayout layout = plotLayoutOf(marks);
+    const PlotAxes axes = plotAxes(context, size, layout, options);
+    const PlotScale scale{axes.area, layout.xLower, layout.xUpper - layout.xLower, options.yLower,
+                          options.yUpper - options.yLower};
+    drawGrid(context, axes, scale);
+
+    // Marks stay inside the plot's height; sideways they may reach past it by a point's radius, so
+    // the first and last points show whole.
+    GraphicsContext marksContext = context;
+    const Rect& area = axes.area;
+    marksContext.clip(Path::rect({area.x - 4, area.y, area.width + 8, area.height}));
+    drawMarks(marksContext, marks, layout, options, scale);
 }
 
 View legend(const std::vector<Mark>& marks)

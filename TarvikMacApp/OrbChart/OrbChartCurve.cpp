@@ -100,28 +100,107 @@ std::string curveQuoted(std::string_view text)
     return "\u201C" + std::string(text) + "\u201D";
 }
 
-// Reads the text into postfix steps by the shunting-yard method; the first problem met is thrown.
-std::vector<Curve::Step> compileCurve(std::string_view source)
-{
+// Reads an expression into postfix steps by the shunting-yard method: operands go to the output at
+// once, operators, brackets and function names wait on a stack until what follows places them.
+class CurveCompiler {
+public:
     using Step = Curve::Step;
-    std::string text(source);
-    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    const std::vector<std::string_view> characters = tarvik::text::graphemes(text);
+    using Characters = std::vector<std::string_view>;
 
-    std::vector<Step> output;
-    std::vector<CurveStackEntry> stack;
-    bool operandExpected = true;
+    // A run of digits at `index`, read as one number.
+    void readNumber(const Characters& characters, std::size_t& index)
+    {
+        std::string run;
+        while (index < characters.size() && curveStartsNumber(characters[index]))
+            run += characters[index++];
+        const std::optional<double> value = tarvik::readWholeNumber(run);
+        if (!value)
+            throw Problem(curveQuoted(run) + " is not a number.");
+        m_output.push_back(Step::constant(*value));
+        m_operandExpected = false;
+    }
 
-    auto popInto = [&output](const CurveStackEntry& entry) {
+    // A run of letters at `index`: x, a constant, a function or another variable.
+    void readWord(const Characters& characters, std::size_t& index)
+    {
+        std::string word;
+        while (index < characters.size() && curveIsLetter(characters[index]))
+            word += characters[index++];
+        const std::string lower = tarvik::text::lowercased(word);
+        if (lower == "x") {
+            m_output.push_back(Step::variableNamed("x"));
+        } else if (lower == "pi") {
+            m_output.push_back(Step::constant(std::numbers::pi));
+        } else if (lower == "e") {
+            m_output.push_back(Step::constant(std::numbers::e));
+        } else if (curveFunctionNamed(lower)) {
+            m_stack.emplace_back(CurveFunctionName{lower});
+            m_operandExpected = true;
+            return;
+        } else {
+            m_output.push_back(Step::variableNamed(word));
+        }
+        m_operandExpected = false;
+    }
+
+    // One character that is not part of a number or a word.
+    void readSign(std::string_view character)
+    {
+        if (character == "(") {
+            m_stack.emplace_back(CurveOpenBracket{});
+            m_operandExpected = true;
+        } else if (character == ")") {
+            closeBracket();
+        } else if (character.size() == 1 &&
+                   std::string_view("+-*/^").find(character.front()) != std::string_view::npos) {
+            readOperator(character.front());
+        } else {
+            throw Problem(curveQuoted(character) + " does not belong in an expression.");
+        }
+    }
+
+    // The steps, once the whole text was read and what waits was placed.
+    std::vector<Step> finish()
+    {
+        while (!m_stack.empty()) {
+            if (std::holds_alternative<CurveOpenBracket>(m_stack.back()))
+                throw Problem("That expression is missing a closing bracket.");
+            popTop();
+        }
+        if (m_output.empty())
+            throw Problem("That expression is empty.");
+        checkComplete();
+        return std::move(m_output);
+    }
+
+private:
+    void popTop()
+    {
+        const CurveStackEntry& entry = m_stack.back();
         if (const auto* op = std::get_if<CurveOperator>(&entry))
-            output.push_back(Step::operation(std::string(1, op->op)));
+            m_output.push_back(Step::operation(std::string(1, op->op)));
         else if (std::holds_alternative<CurveNegation>(entry))
-            output.push_back(Step::operation("-"));
+            m_output.push_back(Step::operation("-"));
         else if (const auto* function = std::get_if<CurveFunctionName>(&entry))
-            output.push_back(Step::call(function->name));
-    };
+            m_output.push_back(Step::call(function->name));
+        m_stack.pop_back();
+    }
+
+    void closeBracket()
+    {
+        while (!m_stack.empty() && !std::holds_alternative<CurveOpenBracket>(m_stack.back()))
+            popTop();
+        if (m_stack.empty())
+            throw Problem("That expression has a bracket too many.");
+        m_stack.pop_back();
+        if (!m_stack.empty() && std::holds_alternative<CurveFunctionName>(m_stack.back()))
+            popTop();
+        m_operandExpected = false;
+    }
+
     // Whether an incoming operator takes the entry on top of the stack off it first.
-    auto pops = [](char incoming, const CurveStackEntry& top) {
+    static bool pops(char incoming, const CurveStackEntry& top)
+    {
         if (std::holds_alternative<CurveOpenBracket>(top) || incoming == '^')
             return false;
         if (incoming == '+' || incoming == '-')
@@ -129,108 +208,69 @@ std::vector<Curve::Step> compileCurve(std::string_view source)
         if (const auto* op = std::get_if<CurveOperator>(&top))
             return op->op == '*' || op->op == '/' || op->op == '^';
         return true;
-    };
+    }
 
+    void readOperator(char incoming)
+    {
+        if (incoming == '-' && m_operandExpected) {
+            // 0 − operand, with the minus kept apart so that it binds tighter than * and /.
+            m_output.push_back(Step::constant(0));
+            m_stack.emplace_back(CurveNegation{});
+            return;
+        }
+        while (!m_stack.empty() && pops(incoming, m_stack.back()))
+            popTop();
+        m_stack.emplace_back(CurveOperator{incoming});
+        m_operandExpected = true;
+    }
+
+    // Every operation finds its operands, and one value is left.
+    void checkComplete() const
+    {
+        std::size_t depth = 0;
+        for (const Step& step : m_output) {
+            switch (step.kind) {
+            case Step::Kind::number:
+            case Step::Kind::variable: ++depth; break;
+            case Step::Kind::operation:
+                if (depth < 2)
+                    throw Problem("That expression is incomplete.");
+                --depth;
+                break;
+            case Step::Kind::call:
+                if (depth < 1)
+                    throw Problem("That expression is incomplete.");
+                break;
+            }
+        }
+        if (depth != 1)
+            throw Problem("That expression is incomplete.");
+    }
+
+    std::vector<Step> m_output;
+    std::vector<CurveStackEntry> m_stack;
+    bool m_operandExpected = true;
+};
+
+// Reads the text into postfix steps; the first problem met is thrown.
+std::vector<Curve::Step> compileCurve(std::string_view source)
+{
+    std::string text(source);
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    const std::vector<std::string_view> characters = tarvik::text::graphemes(text);
+    CurveCompiler compiler;
     for (std::size_t index = 0; index < characters.size();) {
         const std::string_view character = characters[index];
         if (curveStartsNumber(character)) {
-            std::string run;
-            while (index < characters.size() && curveStartsNumber(characters[index]))
-                run += characters[index++];
-            const std::optional<double> value = tarvik::readWholeNumber(run);
-            if (!value)
-                throw Problem(curveQuoted(run) + " is not a number.");
-            output.push_back(Step::constant(*value));
-            operandExpected = false;
-            continue;
-        }
-        if (curveIsLetter(character)) {
-            std::string word;
-            while (index < characters.size() && curveIsLetter(characters[index]))
-                word += characters[index++];
-            const std::string lower = tarvik::text::lowercased(word);
-            if (lower == "x") {
-                output.push_back(Step::variableNamed("x"));
-                operandExpected = false;
-            } else if (lower == "pi") {
-                output.push_back(Step::constant(std::numbers::pi));
-                operandExpected = false;
-            } else if (lower == "e") {
-                output.push_back(Step::constant(std::numbers::e));
-                operandExpected = false;
-            } else if (curveFunctionNamed(lower)) {
-                stack.emplace_back(CurveFunctionName{lower});
-                operandExpected = true;
-            } else {
-                output.push_back(Step::variableNamed(word));
-                operandExpected = false;
-            }
-            continue;
-        }
-        ++index;
-        if (character == "(") {
-            stack.emplace_back(CurveOpenBracket{});
-            operandExpected = true;
-        } else if (character == ")") {
-            while (!stack.empty() && !std::holds_alternative<CurveOpenBracket>(stack.back())) {
-                popInto(stack.back());
-                stack.pop_back();
-            }
-            if (stack.empty())
-                throw Problem("That expression has a bracket too many.");
-            stack.pop_back();
-            if (!stack.empty() && std::holds_alternative<CurveFunctionName>(stack.back())) {
-                popInto(stack.back());
-                stack.pop_back();
-            }
-            operandExpected = false;
-        } else if (character.size() == 1 &&
-                   std::string_view("+-*/^").find(character.front()) != std::string_view::npos) {
-            const char incoming = character.front();
-            if (incoming == '-' && operandExpected) {
-                // 0 − operand, with the minus kept apart so that it binds tighter than * and /.
-                output.push_back(Step::constant(0));
-                stack.emplace_back(CurveNegation{});
-                continue;
-            }
-            while (!stack.empty() && pops(incoming, stack.back())) {
-                popInto(stack.back());
-                stack.pop_back();
-            }
-            stack.emplace_back(CurveOperator{incoming});
-            operandExpected = true;
+            compiler.readNumber(characters, index);
+        } else if (curveIsLetter(character)) {
+            compiler.readWord(characters, index);
         } else {
-            throw Problem(curveQuoted(character) + " does not belong in an expression.");
+            ++index;
+            compiler.readSign(character);
         }
     }
-    while (!stack.empty()) {
-        if (std::holds_alternative<CurveOpenBracket>(stack.back()))
-            throw Problem("That expression is missing a closing bracket.");
-        popInto(stack.back());
-        stack.pop_back();
-    }
-    if (output.empty())
-        throw Problem("That expression is empty.");
-
-    std::size_t depth = 0;
-    for (const Step& step : output) {
-        switch (step.kind) {
-        case Step::Kind::number:
-        case Step::Kind::variable: ++depth; break;
-        case Step::Kind::operation:
-            if (depth < 2)
-                throw Problem("That expression is incomplete.");
-            --depth;
-            break;
-        case Step::Kind::call:
-            if (depth < 1)
-                throw Problem("That expression is incomplete.");
-            break;
-        }
-    }
-    if (depth != 1)
-        throw Problem("That expression is incomplete.");
-    return output;
+    return compiler.finish();
 }
 
 } // namespace

@@ -111,6 +111,8 @@ private:
         std::size_t blocks = 0;
     };
     static std::vector<Block> blocks(std::string_view text, std::optional<Restart>* restart);
+    // Reads one block of each kind from the lines of a reply.
+    struct BlockReaders;
 
     static bool isSeparatorRow(std::string_view line);
     static Cells cells(std::string_view line);

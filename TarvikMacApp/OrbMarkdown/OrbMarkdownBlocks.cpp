@@ -205,6 +205,157 @@ void TarvikOrbMarkdown::Reader::append(std::string_view piece)
     m_settledEnd += restart->offset;
 }
 
+struct TarvikOrbMarkdown::BlockReaders {
+    using Lines = std::vector<std::string_view>;
+
+    // The block that starts at the line, with the index moved past it; nothing when the line is
+    // paragraph text.
+    static std::optional<Block> next(const Lines& lines, std::size_t& index)
+    {
+        const std::string_view trimmed = trimmedWhitespace(lines[index]);
+        if (trimmed.starts_with("$$"))
+            return math(lines, index);
+        if (trimmed.starts_with("```"))
+            return fenced(lines, index);
+        if (isRuleLine(trimmed)) {
+            ++index;
+            return Block::rule();
+        }
+        if (auto block = heading(trimmed)) {
+            ++index;
+            return block;
+        }
+        if (trimmed.front() == '|' && index + 1 < lines.size() && isSeparatorRow(lines[index + 1]))
+            return table(lines, index);
+        if (trimmed.starts_with("> ") || trimmed == ">")
+            return quote(lines, index);
+        if (const auto first = bulletBody(trimmed))
+            return bullets(lines, index, *first);
+        if (auto first = numberedBody(trimmed))
+            return numbered(lines, index, std::move(*first));
+        return std::nullopt;
+    }
+
+    // A formula on one line between "$$" marks, or over the lines up to the closing "$$".
+    static Block math(const Lines& lines, std::size_t& index)
+    {
+        const std::string_view trimmed = trimmedWhitespace(lines[index]);
+        if (trimmed.size() >= 5 && trimmed.ends_with("$$")) {
+            ++index;
+            return Block::math(std::string(trimmed.substr(2, trimmed.size() - 4)));
+        }
+        std::vector<std::string_view> formula;
+        ++index;
+        while (index < lines.size()) {
+            const std::string_view line = trimmedWhitespace(lines[index]);
+            ++index;
+            if (line.ends_with("$$")) {
+                if (line.size() > 2)
+                    formula.push_back(line.substr(0, line.size() - 2));
+                break;
+            }
+            formula.push_back(lines[index - 1]);
+        }
+        return Block::math(joinedLines(formula, ' '));
+    }
+
+    // The lines between fences: a formula, a chart or code, as the fence's language says.
+    static Block fenced(const Lines& lines, std::size_t& index)
+    {
+        const std::string language(trimmedWhitespace(trimmedWhitespace(lines[index]).substr(3)));
+        const std::size_t first = index + 1;
+        std::size_t last = first;
+        while (last < lines.size() && !trimmedWhitespace(lines[last]).starts_with("```"))
+            ++last;
+        index = last < lines.size() ? last + 1 : last;
+        const std::string lowered = tarvik::text::lowercased(language);
+        if (lowered == "math" || lowered == "latex" || lowered == "tex" || lowered == "equation")
+            return Block::math(joinedLines({lines.begin() + first, lines.begin() + last}, '\n'));
+        if (lowered == "chart" || lowered == "plot" || lowered == "graph")
+            return Block::chart(joinedLines({lines.begin() + first, lines.begin() + last}, '\n'));
+        // The code keeps its own line ends, so what is copied or saved is what was written.
+        return Block::code(language.empty() ? std::nullopt : std::optional(language),
+                           std::string(spanOfLines(lines, first, last)));
+    }
+
+    static std::optional<Block> heading(std::string_view trimmed)
+    {
+        if (trimmed.front() != '#')
+            return std::nullopt;
+        const std::size_t hashes = std::min(trimmed.find_first_not_of('#'), trimmed.size());
+        if (hashes > 6 || hashes >= trimmed.size() || trimmed[hashes] != ' ')
+            return std::nullopt;
+        return Block::heading(static_cast<int>(hashes), std::string(trimmedWhitespace(trimmed.substr(hashes))));
+    }
+
+    // A header row, the separator row under it, and the rows that follow while they start with a bar.
+    static Block table(const Lines& lines, std::size_t& index)
+    {
+        Cells header = cells(trimmedWhitespace(lines[index]));
+        std::vector<Cells> rows;
+        index += 2;
+        while (index < lines.size()) {
+            const std::string_view row = trimmedWhitespace(lines[index]);
+            if (row.empty() || row.front() != '|')
+                break;
+            rows.push_back(cells(row));
+            ++index;
+        }
+        return Block::table(std::move(header), std::move(rows));
+    }
+
+    static Block quote(const Lines& lines, std::size_t& index)
+    {
+        std::vector<std::string_view> quoted;
+        while (index < lines.size()) {
+            const std::string_view line = trimmedWhitespace(lines[index]);
+            if (line.empty() || line.front() != '>')
+                break;
+            quoted.push_back(trimmedWhitespace(line.substr(1)));
+            ++index;
+        }
+        return Block::quote(joinedLines(quoted, '\n'));
+    }
+
+    // An item goes on over lines indented by two spaces; a numbered line ends the list.
+    static Block bullets(const Lines& lines, std::size_t& index, std::string_view first)
+    {
+        std::vector<std::string> items{std::string(first)};
+        ++index;
+        while (index < lines.size()) {
+            const std::string_view line = trimmedWhitespace(lines[index]);
+            if (const auto item = bulletBody(line)) {
+                items.emplace_back(*item);
+            } else if (line.empty() || !lines[index].starts_with("  ") || numberedBody(line)) {
+                break;
+            } else {
+                items.back().append(" ").append(line);
+            }
+            ++index;
+        }
+        return Block::bullet(std::move(items));
+    }
+
+    // An item goes on over lines indented by two spaces.
+    static Block numbered(const Lines& lines, std::size_t& index, Block::Item first)
+    {
+        std::vector<Block::Item> items{std::move(first)};
+        ++index;
+        while (index < lines.size()) {
+            const std::string_view line = trimmedWhitespace(lines[index]);
+            if (auto item = numberedBody(line)) {
+                items.push_back(std::move(*item));
+            } else if (line.empty() || !lines[index].starts_with("  ")) {
+                break;
+            } else {
+                items.back().text.append(" ").append(line);
+            }
+            ++index;
+        }
+        return Block::numbered(std::move(items));
+    }
+};
+
 std::vector<Block> TarvikOrbMarkdown::blocks(std::string_view text, std::optional<Restart>* restart)
 {
     const std::vector<std::string_view> lines = replyLines(text);
@@ -222,58 +373,10 @@ std::vector<Block> TarvikOrbMarkdown::blocks(std::string_view text, std::optiona
             output.push_back(Block::paragraph(std::move(joined)));
         pending.clear();
     };
-    const auto startsWithTwoSpaces = [](std::string_view raw) { return raw.starts_with("  "); };
 
     std::size_t index = 0;
     while (index < lines.size()) {
-        const std::string_view raw = lines[index];
-        const std::string_view trimmed = trimmedWhitespace(raw);
-
-        if (trimmed.starts_with("$$")) {
-            flushParagraph();
-            if (trimmed.size() >= 5 && trimmed.ends_with("$$")) {
-                output.push_back(Block::math(std::string(trimmed.substr(2, trimmed.size() - 4))));
-                ++index;
-                continue;
-            }
-            std::vector<std::string_view> formula;
-            ++index;
-            while (index < lines.size()) {
-                const std::string_view line = trimmedWhitespace(lines[index]);
-                ++index;
-                if (line.ends_with("$$")) {
-                    if (line.size() > 2)
-                        formula.push_back(line.substr(0, line.size() - 2));
-                    break;
-                }
-                formula.push_back(lines[index - 1]);
-            }
-            output.push_back(Block::math(joinedLines(formula, ' ')));
-            continue;
-        }
-
-        if (trimmed.starts_with("```")) {
-            flushParagraph();
-            const std::string language(trimmedWhitespace(trimmed.substr(3)));
-            const std::size_t first = index + 1;
-            std::size_t last = first;
-            while (last < lines.size() && !trimmedWhitespace(lines[last]).starts_with("```"))
-                ++last;
-            index = last < lines.size() ? last + 1 : last;
-            const std::string lowered = tarvik::text::lowercased(language);
-            if (lowered == "math" || lowered == "latex" || lowered == "tex" || lowered == "equation") {
-                output.push_back(Block::math(joinedLines({lines.begin() + first, lines.begin() + last}, '\n')));
-            } else if (lowered == "chart" || lowered == "plot" || lowered == "graph") {
-                output.push_back(Block::chart(joinedLines({lines.begin() + first, lines.begin() + last}, '\n')));
-            } else {
-                // The code keeps its own line ends, so what is copied or saved is what was written.
-                output.push_back(Block::code(language.empty() ? std::nullopt : std::optional(language),
-                                             std::string(spanOfLines(lines, first, last))));
-            }
-            continue;
-        }
-
-        if (trimmed.empty()) {
+        if (trimmedWhitespace(lines[index]).empty()) {
             flushParagraph();
             ++index;
             // Nothing reads back past a blank line between blocks; one that a line follows is
@@ -282,95 +385,14 @@ std::vector<Block> TarvikOrbMarkdown::blocks(std::string_view text, std::optiona
                 *restart = Restart{static_cast<std::size_t>(lines[index].data() - text.data()), output.size()};
             continue;
         }
-
-        if (isRuleLine(trimmed)) {
+        const std::size_t start = index;
+        if (auto block = BlockReaders::next(lines, index)) {
             flushParagraph();
-            output.push_back(Block::rule());
+            output.push_back(std::move(*block));
+        } else {
+            pending.push_back(lines[start]);
             ++index;
-            continue;
         }
-
-        if (trimmed.front() == '#') {
-            const std::size_t hashes = std::min(trimmed.find_first_not_of('#'), trimmed.size());
-            if (hashes <= 6 && hashes < trimmed.size() && trimmed[hashes] == ' ') {
-                flushParagraph();
-                output.push_back(
-                    Block::heading(static_cast<int>(hashes), std::string(trimmedWhitespace(trimmed.substr(hashes)))));
-                ++index;
-                continue;
-            }
-        }
-
-        if (trimmed.front() == '|' && index + 1 < lines.size() && isSeparatorRow(lines[index + 1])) {
-            flushParagraph();
-            Cells header = cells(trimmed);
-            std::vector<Cells> rows;
-            index += 2;
-            while (index < lines.size()) {
-                const std::string_view row = trimmedWhitespace(lines[index]);
-                if (row.empty() || row.front() != '|')
-                    break;
-                rows.push_back(cells(row));
-                ++index;
-            }
-            output.push_back(Block::table(std::move(header), std::move(rows)));
-            continue;
-        }
-
-        if (trimmed.starts_with("> ") || trimmed == ">") {
-            flushParagraph();
-            std::vector<std::string_view> quoted;
-            while (index < lines.size()) {
-                const std::string_view line = trimmedWhitespace(lines[index]);
-                if (line.empty() || line.front() != '>')
-                    break;
-                quoted.push_back(trimmedWhitespace(line.substr(1)));
-                ++index;
-            }
-            output.push_back(Block::quote(joinedLines(quoted, '\n')));
-            continue;
-        }
-
-        if (const auto first = bulletBody(trimmed)) {
-            flushParagraph();
-            std::vector<std::string> items{std::string(*first)};
-            ++index;
-            while (index < lines.size()) {
-                const std::string_view line = trimmedWhitespace(lines[index]);
-                if (const auto item = bulletBody(line)) {
-                    items.emplace_back(*item);
-                } else if (line.empty() || !startsWithTwoSpaces(lines[index]) || numberedBody(line)) {
-                    break;
-                } else {
-                    items.back().append(" ").append(line);
-                }
-                ++index;
-            }
-            output.push_back(Block::bullet(std::move(items)));
-            continue;
-        }
-
-        if (auto first = numberedBody(trimmed)) {
-            flushParagraph();
-            std::vector<Block::Item> items{std::move(*first)};
-            ++index;
-            while (index < lines.size()) {
-                const std::string_view line = trimmedWhitespace(lines[index]);
-                if (auto item = numberedBody(line)) {
-                    items.push_back(std::move(*item));
-                } else if (line.empty() || !startsWithTwoSpaces(lines[index])) {
-                    break;
-                } else {
-                    items.back().text.append(" ").append(line);
-                }
-                ++index;
-            }
-            output.push_back(Block::numbered(std::move(items)));
-            continue;
-        }
-
-        pending.push_back(raw);
-        ++index;
     }
     flushParagraph();
     return output;

@@ -67,6 +67,45 @@ View petAskAgentList(const std::vector<std::string>& team, const std::function<v
         .background(Rectangle().fill(Dad::canvas));
 }
 
+// The agent asked, which opens the list of the team to ask another.
+View petAskAgentPicker(const std::string& agent, const std::string& agentName, std::vector<std::string> offered,
+                       std::function<void(const std::string&)> pick, Binding<bool> picking)
+{
+    return Button([picking] { picking.set(!picking.get()); },
+                  HStack({.alignment = VerticalAlignment::center, .spacing = 5},
+                         {petAskFace(agent, 18),
+                          Text(agentName).font(Dad::Font::rowSub).foregroundColor(Dad::ink).lineLimit(1),
+                          SystemImage("chevron.down")
+                              .font(Font::system(8, Font::Weight::semibold))
+                              .foregroundColor(Dad::inkTertiary)})
+                      .padding(Edge::horizontal, 8)
+                      .frame({.height = 26})
+                      .background(Capsule().fill(Dad::fill))
+                      .contentShape(Capsule()))
+        .buttonStyle(PlainButtonStyle{})
+        .popover(picking, [offered, pick, picking] { return petAskAgentList(offered, pick, picking); });
+}
+
+// The model that answers, which opens the list of models to choose another.
+View petAskModelPicker(std::string model, std::function<void(const std::string&)> pickModel, Binding<bool> pickingModel)
+{
+    return Button([pickingModel] { pickingModel.set(!pickingModel.get()); }, Text(model)
+                                                                                 .font(Dad::Font::rowSub)
+                                                                                 .foregroundColor(Dad::inkSecondary)
+                                                                                 .padding(Edge::horizontal, 9)
+                                                                                 .frame({.height = 24})
+                                                                                 .background(Capsule().fill(Dad::fill))
+                                                                                 .contentShape(Capsule()))
+        .buttonStyle(PlainButtonStyle{})
+        .popover(pickingModel, [model, pickModel, pickingModel] {
+            return View(
+                TarvikOrbModelList{.chosen = model, .onPick = [pickModel, pickingModel](const std::string& name) {
+                                       pickModel(name);
+                                       pickingModel.set(false);
+                                   }});
+        });
+}
+
 } // namespace
 
 View TarvikPetAskView::body(ViewContext& context) const
@@ -105,22 +144,7 @@ View TarvikPetAskView::body(ViewContext& context) const
             .help("Attach a file")
             .accessibilityLabel("Attach a file"));
 
-    const std::vector<std::string> offered = team;
-    const auto pick = onPick;
-    controls.push_back(
-        Button([picking] { picking.set(!picking.get()); },
-               HStack({.alignment = VerticalAlignment::center, .spacing = 5},
-                      {petAskFace(agent, 18),
-                       Text(agentName).font(Dad::Font::rowSub).foregroundColor(Dad::ink).lineLimit(1),
-                       SystemImage("chevron.down")
-                           .font(Font::system(8, Font::Weight::semibold))
-                           .foregroundColor(Dad::inkTertiary)})
-                   .padding(Edge::horizontal, 8)
-                   .frame({.height = 26})
-                   .background(Capsule().fill(Dad::fill))
-                   .contentShape(Capsule()))
-            .buttonStyle(PlainButtonStyle{})
-            .popover(picking, [offered, pick, picking] { return petAskAgentList(offered, pick, picking); }));
+    controls.push_back(petAskAgentPicker(agent, agentName, team, onPick, picking));
 
     if (const auto& files = attached.get(); !files.empty()) {
         const std::string label = files.size() == 1 ? std::filesystem::path(files.front()).filename().string()
@@ -135,24 +159,7 @@ View TarvikPetAskView::body(ViewContext& context) const
     }
     controls.push_back(Spacer(8));
 
-    const std::string model = chosen;
-    const auto pickModel = onModel;
-    controls.push_back(
-        Button([pickingModel] { pickingModel.set(!pickingModel.get()); }, Text(model)
-                                                                              .font(Dad::Font::rowSub)
-                                                                              .foregroundColor(Dad::inkSecondary)
-                                                                              .padding(Edge::horizontal, 9)
-                                                                              .frame({.height = 24})
-                                                                              .background(Capsule().fill(Dad::fill))
-                                                                              .contentShape(Capsule()))
-            .buttonStyle(PlainButtonStyle{})
-            .popover(pickingModel, [model, pickModel, pickingModel] {
-                return View(
-                    TarvikOrbModelList{.chosen = model, .onPick = [pickModel, pickingModel](const std::string& name) {
-                                           pickModel(name);
-                                           pickingModel.set(false);
-                                       }});
-            }));
+    controls.push_back(petAskModelPicker(chosen, onModel, pickingModel));
     controls.push_back(
         petAskRoundButton("xmark", Font::system(10, Font::Weight::medium), Dad::inkSecondary, Dad::fill, onClose)
             .accessibilityLabel("Close"));

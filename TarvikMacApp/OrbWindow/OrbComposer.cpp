@@ -182,6 +182,53 @@ View TarvikOrbWindow::computerPill() const
         .popover(showsComputer, [central] { return View(TarvikOrbComputerPanel(*central)); });
 }
 
+namespace {
+
+// The pill that mentions an agent, with the list of the hired team it opens; a picked agent is
+// added to those mentioned once.
+View withAgentPicker(View pill, std::vector<std::string> hiredTeam, std::vector<std::string> chips,
+                     Binding<std::vector<std::string>> mentionedNow, Binding<bool> showsPicker)
+{
+    return pill.accessibilityLabel("Mention an agent")
+        .popover(showsPicker, [hiredTeam, chips, mentionedNow, showsPicker] {
+            return View(TarvikOrbAgentPicker{
+                .hired = hiredTeam, .chosen = chips, .onPick = [mentionedNow, showsPicker](const std::string& id) {
+                    auto current = mentionedNow.get();
+                    if (std::find(current.begin(), current.end(), id) == current.end()) {
+                        current.push_back(id);
+                        mentionedNow.set(std::move(current));
+                    }
+                    showsPicker.set(false);
+                }});
+        });
+}
+
+// The model that answers, which opens the list of models; the one picked is kept in the settings.
+View orbModelPill(TarvikMacModel* central, Binding<bool> showsList)
+{
+    const std::string modelName = TarvikModel::resolvedName(central->library.get().settings.modelName);
+    return Button([showsList] { showsList.set(!showsList.get()); },
+                  HStack({.alignment = VerticalAlignment::center, .spacing = 5},
+                         {Text(modelName).font(Dad::Font::rowSub).foregroundColor(Dad::ink),
+                          SystemImage("chevron.down")
+                              .font(Font::system(8, Font::Weight::semibold))
+                              .foregroundColor(Dad::inkTertiary)})
+                      .padding(Edge::horizontal, 9)
+                      .frame({.height = 26})
+                      .background(Capsule().fill(Dad::fill))
+                      .contentShape(Capsule()))
+        .buttonStyle(PlainButtonStyle{})
+        .popover(showsList, [modelName, central, showsList] {
+            return View(TarvikOrbModelList{
+                .chosen = modelName, .onPick = [central, showsList](const std::string& name) {
+                    central->library.mutate([&](TarvikMacLibrary& library) { library.settings.modelName = name; });
+                    showsList.set(false);
+                }});
+        });
+}
+
+} // namespace
+
 View TarvikOrbWindow::composer() const
 {
     const TarvikOrbWindow window = *this;
@@ -230,47 +277,9 @@ View TarvikOrbWindow::composer() const
             TarvikOrbAttachments::chips(files, remove).padding(EdgeInsets{.leading = 16, .bottom = 6, .trailing = 16}));
     }
 
-    const auto hiredTeam = model->hiredTeam();
-    const auto mentionedNow = mentioned;
-    const auto showsPicker = showsAgentPicker;
-    View agentPill =
-        iconPill("at", [showsPicker] { showsPicker.set(true); })
-            .accessibilityLabel("Mention an agent")
-            .popover(showsAgentPicker, [hiredTeam, chips, mentionedNow, showsPicker] {
-                return View(TarvikOrbAgentPicker{
-                    .hired = hiredTeam, .chosen = chips, .onPick = [mentionedNow, showsPicker](const std::string& id) {
-                        auto current = mentionedNow.get();
-                        if (std::find(current.begin(), current.end(), id) == current.end()) {
-                            current.push_back(id);
-                            mentionedNow.set(std::move(current));
-                        }
-                        showsPicker.set(false);
-                    }});
-            });
-
-    const std::string modelName = TarvikModel::resolvedName(model->library.get().settings.modelName);
-    const auto showsList = showsModels;
-    TarvikMacModel* central = model;
-    View modelPill = Button([showsList] { showsList.set(!showsList.get()); },
-                            HStack({.alignment = VerticalAlignment::center, .spacing = 5},
-                                   {Text(modelName).font(Dad::Font::rowSub).foregroundColor(Dad::ink),
-                                    SystemImage("chevron.down")
-                                        .font(Font::system(8, Font::Weight::semibold))
-                                        .foregroundColor(Dad::inkTertiary)})
-                                .padding(Edge::horizontal, 9)
-                                .frame({.height = 26})
-                                .background(Capsule().fill(Dad::fill))
-                                .contentShape(Capsule()))
-                         .buttonStyle(PlainButtonStyle{})
-                         .popover(showsModels, [modelName, central, showsList] {
-                             return View(TarvikOrbModelList{.chosen = modelName,
-                                                            .onPick = [central, showsList](const std::string& name) {
-                                                                central->library.mutate([&](TarvikMacLibrary& library) {
-                                                                    library.settings.modelName = name;
-                                                                });
-                                                                showsList.set(false);
-                                                            }});
-                         });
+    const View agentPill = withAgentPicker(iconPill("at", [showsPicker = showsAgentPicker] { showsPicker.set(true); }),
+                                           model->hiredTeam(), chips, mentioned, showsAgentPicker);
+    const View modelPill = orbModelPill(model, showsModels);
 
     View sendButton = Button(
                           [window, live] {

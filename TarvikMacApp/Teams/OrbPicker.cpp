@@ -55,6 +55,56 @@ View pickerChip(const std::string& title, bool selected, std::function<void()> a
         .buttonStyle(PlainButtonStyle{});
 }
 
+// An agent's card: its face, name, role and summary, which chooses it or lets it go.
+View pickerCard(const TarvikOrbAgentLook& look, const Binding<std::set<std::string>>& chosen)
+{
+    const bool selected = chosen.get().contains(look.id);
+    std::vector<View> lines{View(TarvikOrbAvatar{look, 72, true})
+                                .overlay(SystemImage("checkmark")
+                                             .font(Font::system(8.5, Font::Weight::bold))
+                                             .foregroundColor(selected ? Color::white : Dad::inkTertiary)
+                                             .frame({.width = 17, .height = 17})
+                                             .background(Circle().fill(selected ? look.role : Dad::fill))
+                                             .offset(4, -2),
+                                         Alignment::topTrailing),
+                            VStack({.alignment = HorizontalAlignment::center, .spacing = 1},
+                                   {Text(TarvikOrbPicker::displayName(look.id))
+                                        .font(Font::system(13.5, Font::Weight::semibold))
+                                        .foregroundColor(Dad::ink),
+                                    Text("@" + look.id).font(Dad::Font::mono).foregroundColor(Dad::inkTertiary)}),
+                            Text(TarvikOrbPicker::role(look.id))
+                                .font(Font::system(10.5))
+                                .foregroundColor(look.role)
+                                .padding(EdgeInsets{.top = 2.5, .leading = 8, .bottom = 2.5, .trailing = 8})
+                                .background(Capsule().fill(look.body.opacity(0.16))),
+                            Text(TarvikOrbPicker::summary(look.id))
+                                .font(Font::system(11))
+                                .foregroundColor(Dad::inkSecondary)
+                                .multilineTextAlignment(TextAlignment::center)
+                                .fixedSize(false, true)};
+    if (TarvikOrbPicker::proposed().contains(look.id))
+        lines.push_back(Text("matched this task").font(Font::system(9.5)).foregroundColor(Dad::inkTertiary));
+    const Shape card = RoundedRectangle(14);
+    return Button(
+               [chosen, id = look.id] {
+                   auto ids = chosen.get();
+                   if (!ids.erase(id))
+                       ids.insert(id);
+                   chosen.set(std::move(ids));
+               },
+               VStack({.alignment = HorizontalAlignment::center, .spacing = 8}, std::move(lines))
+                   .padding(14)
+                   .frame({.maxWidth = infinity})
+                   .background(card.fill(selected ? Dad::canvas : Dad::panelWarm))
+                   .overlay(selected ? card.stroke(look.role, 1.5) : card.stroke(Dad::hairline, 1))
+                   .contentShape(card))
+        .buttonStyle(PlainButtonStyle{})
+        .opacity(selected ? 1 : 0.72)
+        .accessibilityLabel(TarvikOrbPicker::displayName(look.id))
+        .accessibilityValue(selected ? "chosen" : "not chosen")
+        .id(look.id);
+}
+
 } // namespace
 
 const std::set<std::string>& TarvikOrbPicker::proposed()
@@ -130,53 +180,8 @@ View TarvikOrbPicker::body(ViewContext& context) const
             .padding(EdgeInsets{.top = 34, .leading = 24, .bottom = 8, .trailing = 24});
 
     std::vector<View> cards;
-    for (const auto& look : shown(domain.get())) {
-        const bool selected = chosen.get().contains(look.id);
-        std::vector<View> lines{
-            View(TarvikOrbAvatar{look, 72, true})
-                .overlay(SystemImage("checkmark")
-                             .font(Font::system(8.5, Font::Weight::bold))
-                             .foregroundColor(selected ? Color::white : Dad::inkTertiary)
-                             .frame({.width = 17, .height = 17})
-                             .background(Circle().fill(selected ? look.role : Dad::fill))
-                             .offset(4, -2),
-                         Alignment::topTrailing),
-            VStack(
-                {.alignment = HorizontalAlignment::center, .spacing = 1},
-                {Text(displayName(look.id)).font(Font::system(13.5, Font::Weight::semibold)).foregroundColor(Dad::ink),
-                 Text("@" + look.id).font(Dad::Font::mono).foregroundColor(Dad::inkTertiary)}),
-            Text(role(look.id))
-                .font(Font::system(10.5))
-                .foregroundColor(look.role)
-                .padding(EdgeInsets{.top = 2.5, .leading = 8, .bottom = 2.5, .trailing = 8})
-                .background(Capsule().fill(look.body.opacity(0.16))),
-            Text(summary(look.id))
-                .font(Font::system(11))
-                .foregroundColor(Dad::inkSecondary)
-                .multilineTextAlignment(TextAlignment::center)
-                .fixedSize(false, true)};
-        if (proposed().contains(look.id))
-            lines.push_back(Text("matched this task").font(Font::system(9.5)).foregroundColor(Dad::inkTertiary));
-        const Shape card = RoundedRectangle(14);
-        cards.push_back(Button(
-                            [chosen, id = look.id] {
-                                auto ids = chosen.get();
-                                if (!ids.erase(id))
-                                    ids.insert(id);
-                                chosen.set(std::move(ids));
-                            },
-                            VStack({.alignment = HorizontalAlignment::center, .spacing = 8}, std::move(lines))
-                                .padding(14)
-                                .frame({.maxWidth = infinity})
-                                .background(card.fill(selected ? Dad::canvas : Dad::panelWarm))
-                                .overlay(selected ? card.stroke(look.role, 1.5) : card.stroke(Dad::hairline, 1))
-                                .contentShape(card))
-                            .buttonStyle(PlainButtonStyle{})
-                            .opacity(selected ? 1 : 0.72)
-                            .accessibilityLabel(displayName(look.id))
-                            .accessibilityValue(selected ? "chosen" : "not chosen")
-                            .id(look.id));
-    }
+    for (const auto& look : shown(domain.get()))
+        cards.push_back(pickerCard(look, chosen));
     const View grid = ScrollView(LazyVGrid({GridItem{.size = GridItem::Size::adaptive(170, 220), .spacing = 14}},
                                            {.alignment = HorizontalAlignment::center, .spacing = 14}, std::move(cards))
                                      .padding(20));

@@ -249,6 +249,47 @@ TarvikElement readRowTemplate(const ObjectReader& payload, std::size_t enclosing
     return readElement(*row, payload.path().child("row"), enclosing + 1);
 }
 
+// A hero: its title, and what it may carry above, under and beside it.
+TarvikElement::Hero readHero(const ObjectReader& o)
+{
+    TarvikElement::Hero hero{.eyebrow = o.optional<TarvikSource>("eyebrow"),
+                             .title = o.required<TarvikSource>("title")};
+    hero.subtitle = o.optional<TarvikSource>("subtitle");
+    hero.actionLabel = o.optional<std::string>("actionLabel");
+    hero.action = o.optional<TarvikAction>("action");
+    hero.symbol = o.optional<std::string>("symbol");
+    return hero;
+}
+
+// An avatar: a picture, with a symbol and a size when given.
+TarvikElement::Avatar readAvatar(const ObjectReader& o)
+{
+    TarvikElement::Avatar avatar{.source = o.required<TarvikSource>("_0")};
+    avatar.symbol = o.optional<std::string>("symbol");
+    avatar.size = o.optional<double>("size");
+    return avatar;
+}
+
+// A section's title, with an action when given.
+TarvikElement::SectionHeader readSectionHeader(const ObjectReader& o)
+{
+    TarvikElement::SectionHeader header{.title = o.required<std::string>("title")};
+    header.actionLabel = o.optional<std::string>("actionLabel");
+    header.action = o.optional<TarvikAction>("action");
+    return header;
+}
+
+// A card in a list: title, subtitle, trailing text and symbol, and the action it runs.
+TarvikElement::RowCard readRowCard(const ObjectReader& o)
+{
+    auto title = o.required<TarvikSource>("title");
+    auto subtitle = o.optional<TarvikSource>("subtitle");
+    auto trailing = o.optional<TarvikSource>("trailing");
+    auto symbol = o.optional<std::string>("symbol");
+    return TarvikElement::RowCard{std::move(title), std::move(subtitle), std::move(trailing), std::move(symbol),
+                                  o.required<TarvikAction>("action")};
+}
+
 // `enclosing` counts the containers around this element.
 TarvikElement readElement(const Value& value, const Path& path, std::size_t enclosing)
 {
@@ -294,21 +335,8 @@ TarvikElement readElement(const Value& value, const Path& path, std::size_t encl
     case 8: return TarvikElement::Spacer{};
     case 9: return TarvikElement::Card{readChildren(o, "_0", enclosing)};
     case 10: return TarvikElement::Divider{};
-    case 11: {
-        TarvikElement::Hero hero{.eyebrow = o.optional<TarvikSource>("eyebrow"),
-                                 .title = o.required<TarvikSource>("title")};
-        hero.subtitle = o.optional<TarvikSource>("subtitle");
-        hero.actionLabel = o.optional<std::string>("actionLabel");
-        hero.action = o.optional<TarvikAction>("action");
-        hero.symbol = o.optional<std::string>("symbol");
-        return hero;
-    }
-    case 12: {
-        TarvikElement::Avatar avatar{.source = o.required<TarvikSource>("_0")};
-        avatar.symbol = o.optional<std::string>("symbol");
-        avatar.size = o.optional<double>("size");
-        return avatar;
-    }
+    case 11: return readHero(o);
+    case 12: return readAvatar(o);
     case 13: {
         auto source = o.required<TarvikSource>("_0");
         return TarvikElement::Badge{std::move(source), o.required<TarvikElement::Tone>("tone")};
@@ -318,20 +346,8 @@ TarvikElement readElement(const Value& value, const Path& path, std::size_t encl
         auto source = o.required<TarvikSource>("value");
         return TarvikElement::Metric{std::move(label), std::move(source), o.optional<std::string>("symbol")};
     }
-    case 15: {
-        TarvikElement::SectionHeader header{.title = o.required<std::string>("title")};
-        header.actionLabel = o.optional<std::string>("actionLabel");
-        header.action = o.optional<TarvikAction>("action");
-        return header;
-    }
-    case 16: {
-        auto title = o.required<TarvikSource>("title");
-        auto subtitle = o.optional<TarvikSource>("subtitle");
-        auto trailing = o.optional<TarvikSource>("trailing");
-        auto symbol = o.optional<std::string>("symbol");
-        return TarvikElement::RowCard{std::move(title), std::move(subtitle), std::move(trailing), std::move(symbol),
-                                      o.required<TarvikAction>("action")};
-    }
+    case 15: return readSectionHeader(o);
+    case 16: return readRowCard(o);
     case 17: {
         const auto spacing = o.required<double>("spacing");
         return TarvikElement::HScroll{spacing, readChildren(o, "_1", enclosing)};

@@ -129,6 +129,138 @@ TarvikAgentActivityStep checkStep(const TarvikAppDocument& document)
     return check;
 }
 
+// The look around before the work: the parts explored, the first screens and collections read,
+// then the planning.
+void addReadSteps(const TarvikAppDocument& document, std::vector<TarvikAgentActivityStep>& steps)
+{
+    steps.push_back(step(
+        Verb::explore,
+        TarvikL10n::s("agent.activity.explored",
+                      {static_cast<long long>(atLeastOne(document.screens.size() + document.collections.size()))})));
+    // Each read names the real length of the part, as its snippet shows it.
+    const auto read = [&](TarvikDocumentRef part, const std::string& file) {
+        TarvikAgentActivityStep reading = step(
+            Verb::read, "Read " + file + " L1-" + std::to_string(TarvikDocumentSnippet::lines(part, document).size()));
+        reading.target = std::move(part);
+        steps.push_back(std::move(reading));
+    };
+    for (std::size_t index = 0; index < std::min<std::size_t>(5, document.screens.size()); ++index) {
+        const TarvikScreenDoc& screen = document.screens[index];
+        read(TarvikDocumentRef::screen(screen.id), screen.id + ".screen");
+    }
+    for (std::size_t index = 0; index < std::min<std::size_t>(3, document.collections.size()); ++index) {
+        const TarvikCollectionDoc& collection = document.collections[index];
+        read(TarvikDocumentRef::collection(collection.name), collection.name + ".collection");
+    }
+    steps.push_back(step(Verb::explore, TarvikL10n::s("agent.activity.planning")));
+}
+
+// The screens and collections a document has, in document order within each group, duplicates
+// counted once; and all its parts, to tell the ones that came and went.
+struct DocumentParts {
+    std::vector<std::string> screenIDs;
+    std::vector<std::string> collectionNames;
+    std::unordered_set<TarvikDocumentRef> parts;
+};
+
+DocumentParts documentParts(const TarvikAppDocument* of)
+{
+    DocumentParts found;
+    if (!of)
+        return found;
+    for (const TarvikScreenDoc& screen : of->screens) {
+        if (std::find(found.screenIDs.begin(), found.screenIDs.end(), screen.id) == found.screenIDs.end())
+            found.screenIDs.push_back(screen.id);
+        found.parts.insert(TarvikDocumentRef::screen(screen.id));
+    }
+    for (const TarvikCollectionDoc& collection : of->collections) {
+        if (std::find(found.collectionNames.begin(), found.collectionNames.end(), collection.name) ==
+            found.collectionNames.end())
+            found.collectionNames.push_back(collection.name);
+        found.parts.insert(TarvikDocumentRef::collection(collection.name));
+    }
+    return found;
+}
+
+// An edit for each screen and collection that came, with its lines, and each that went.
+void addCameAndWentSteps(const TarvikAppDocument& document, const DocumentParts& now, const DocumentParts& was,
+                         std::vector<TarvikAgentActivityStep>& steps)
+{
+    const auto added = [&](TarvikDocumentRef part, std::string detail) {
+        TarvikAgentActivityStep edit = step(Verb::edit, std::move(detail));
+        edit.lines = TarvikDocumentSnippet::lines(part, document);
+        edit.added = atLeastOne(edit.lines.size());
+        edit.target = std::move(part);
+        steps.push_back(std::move(edit));
+    };
+    const auto removed = [&](TarvikDocumentRef part, std::string detail) {
+        TarvikAgentActivityStep edit = step(Verb::edit, std::move(detail));
+        edit.removed = 1;
+        edit.target = std::move(part);
+        steps.push_back(std::move(edit));
+    };
+    for (const std::string& id : now.screenIDs)
+        if (!was.parts.contains(TarvikDocumentRef::screen(id)))
+            added(TarvikDocumentRef::screen(id),
+                  TarvikL10n::s("agent.activity.step.screen", {firstScreen(document, id)->title}));
+    for (const std::string& id : was.screenIDs)
+        if (!now.parts.contains(TarvikDocumentRef::screen(id)))
+            removed(TarvikDocumentRef::screen(id), TarvikL10n::s("agent.activity.step.removed.screen", {id}));
+    for (const std::string& name : now.collectionNames)
+        if (!was.parts.contains(TarvikDocumentRef::collection(name)))
+            added(TarvikDocumentRef::collection(name), TarvikL10n::s("agent.activity.step.collection", {name}));
+    for (const std::string& name : was.collectionNames)
+        if (!now.parts.contains(TarvikDocumentRef::collection(name)))
+            removed(TarvikDocumentRef::collection(name),
+                    TarvikL10n::s("agent.activity.step.removed.collection", {name}));
+}
+
+// An edit for each screen that stayed and that the narration says was worked on, showing a third
+// of its lines.
+void addNarratedScreenSteps(const TarvikAppDocument& document, const DocumentParts& now, const DocumentParts& was,
+                            const std::vector<TarvikNarrationBeat>& narration,
+                            std::vector<TarvikAgentActivityStep>& steps)
+{
+    for (const std::string& id : now.screenIDs) {
+        if (!was.parts.contains(TarvikDocumentRef::screen(id)))
+            continue;
+        const std::string& title = firstScreen(document, id)->title;
+        const bool mentioned = std::any_of(narration.begin(), narration.end(), [&](const TarvikNarrationBeat& beat) {
+            const std::string made = beat.made.value_or("");
+            return containsIgnoringCase(made, title) || containsIgnoringCase(made, id);
+        });
+        if (!mentioned)
+            continue;
+        const auto part = TarvikDocumentRef::screen(id);
+        std::vector<TarvikDiffLine> lines = TarvikDocumentSnippet::lines(part, document);
+        const auto count = static_cast<std::int64_t>(lines.size());
+        TarvikAgentActivityStep edit = step(Verb::edit, TarvikL10n::s("agent.activity.step.edited.screen", {title}));
+        edit.added = count < 3 ? 1 : count / 3;
+        lines.resize(static_cast<std::size_t>(std::min(count, std::max<std::int64_t>(8, edit.added))));
+        edit.lines = std::move(lines);
+        edit.target = part;
+        steps.push_back(std::move(edit));
+    }
+}
+
+// When nothing was seen to change, an edit for each thing the narration says was made.
+void addNarrationSteps(const TarvikAppDocument* document, const std::vector<TarvikNarrationBeat>& narration,
+                       std::vector<TarvikAgentActivityStep>& steps)
+{
+    for (const TarvikNarrationBeat& beat : narration) {
+        const std::string made = tarvik::text::trimmingWhitespaceAndNewlines(beat.made.value_or(""));
+        if (made.empty())
+            continue;
+        TarvikAgentActivityStep edit = step(Verb::edit, TarvikAgentRichText::plain(made));
+        if (const auto spans = TarvikAgentRichText::outlineSpans(made); !spans.empty())
+            edit.target = TarvikDocumentRef::fromOutline(spans.front(), document);
+        if (edit.target && document)
+            edit.lines = TarvikDocumentSnippet::lines(*edit.target, *document);
+        edit.added = atLeastOne(edit.lines.size());
+        steps.push_back(std::move(edit));
+    }
+}
+
 } // namespace
 
 namespace TarvikAgentActivitySynth {
@@ -161,133 +293,19 @@ TarvikAgentActivity make(const std::optional<TarvikAppDocument>& document,
     steps.push_back(std::move(thoughtStep));
 
     if (document) {
-        steps.push_back(step(Verb::explore,
-                             TarvikL10n::s("agent.activity.explored",
-                                           {static_cast<long long>(
-                                               atLeastOne(document->screens.size() + document->collections.size()))})));
-        // Each read names the real length of the part, as its snippet shows it.
-        for (std::size_t index = 0; index < std::min<std::size_t>(5, document->screens.size()); ++index) {
-            const TarvikScreenDoc& screen = document->screens[index];
-            const auto part = TarvikDocumentRef::screen(screen.id);
-            TarvikAgentActivityStep read = step(
-                Verb::read, "Read " + screen.id + ".screen L1-" +
-                                std::to_string(TarvikDocumentSnippet::lines(part, *document).size()));
-            read.target = part;
-            steps.push_back(std::move(read));
-        }
-        for (std::size_t index = 0; index < std::min<std::size_t>(3, document->collections.size()); ++index) {
-            const TarvikCollectionDoc& collection = document->collections[index];
-            const auto part = TarvikDocumentRef::collection(collection.name);
-            TarvikAgentActivityStep read = step(
-                Verb::read, "Read " + collection.name + ".collection L1-" +
-                                std::to_string(TarvikDocumentSnippet::lines(part, *document).size()));
-            read.target = part;
-            steps.push_back(std::move(read));
-        }
-        steps.push_back(step(Verb::explore, TarvikL10n::s("agent.activity.planning")));
-
-        // Document order within each group; duplicates count once.
-        const auto screenIDs = [](const TarvikAppDocument* of) {
-            std::vector<std::string> ids;
-            if (of)
-                for (const TarvikScreenDoc& screen : of->screens)
-                    if (std::find(ids.begin(), ids.end(), screen.id) == ids.end())
-                        ids.push_back(screen.id);
-            return ids;
-        };
-        const auto collectionNames = [](const TarvikAppDocument* of) {
-            std::vector<std::string> names;
-            if (of)
-                for (const TarvikCollectionDoc& collection : of->collections)
-                    if (std::find(names.begin(), names.end(), collection.name) == names.end())
-                        names.push_back(collection.name);
-            return names;
-        };
+        addReadSteps(*document, steps);
         const TarvikAppDocument* before = previous ? &*previous : nullptr;
-        const auto newScreens = screenIDs(&*document);
-        const auto oldScreens = screenIDs(before);
-        const auto newCollections = collectionNames(&*document);
-        const auto oldCollections = collectionNames(before);
-        // The parts each document has, to tell the ones that came and went.
-        const auto partsOf = [](const TarvikAppDocument* of) {
-            std::unordered_set<TarvikDocumentRef> parts;
-            if (of) {
-                for (const TarvikScreenDoc& screen : of->screens)
-                    parts.insert(TarvikDocumentRef::screen(screen.id));
-                for (const TarvikCollectionDoc& collection : of->collections)
-                    parts.insert(TarvikDocumentRef::collection(collection.name));
-            }
-            return parts;
-        };
-        const auto newParts = partsOf(&*document);
-        const auto oldParts = partsOf(before);
-        const auto added = [&](TarvikDocumentRef part, std::string detail) {
-            TarvikAgentActivityStep edit = step(Verb::edit, std::move(detail));
-            edit.lines = TarvikDocumentSnippet::lines(part, *document);
-            edit.added = atLeastOne(edit.lines.size());
-            edit.target = std::move(part);
-            steps.push_back(std::move(edit));
-        };
-        const auto removed = [&](TarvikDocumentRef part, std::string detail) {
-            TarvikAgentActivityStep edit = step(Verb::edit, std::move(detail));
-            edit.removed = 1;
-            edit.target = std::move(part);
-            steps.push_back(std::move(edit));
-        };
-        for (const std::string& id : newScreens)
-            if (!oldParts.contains(TarvikDocumentRef::screen(id)))
-                added(TarvikDocumentRef::screen(id),
-                      TarvikL10n::s("agent.activity.step.screen", {firstScreen(*document, id)->title}));
-        for (const std::string& id : oldScreens)
-            if (!newParts.contains(TarvikDocumentRef::screen(id)))
-                removed(TarvikDocumentRef::screen(id), TarvikL10n::s("agent.activity.step.removed.screen", {id}));
-        for (const std::string& name : newCollections)
-            if (!oldParts.contains(TarvikDocumentRef::collection(name)))
-                added(TarvikDocumentRef::collection(name), TarvikL10n::s("agent.activity.step.collection", {name}));
-        for (const std::string& name : oldCollections)
-            if (!newParts.contains(TarvikDocumentRef::collection(name)))
-                removed(TarvikDocumentRef::collection(name),
-                        TarvikL10n::s("agent.activity.step.removed.collection", {name}));
+        const DocumentParts now = documentParts(&*document);
+        const DocumentParts was = documentParts(before);
+        addCameAndWentSteps(*document, now, was, steps);
         if (before)
-            for (const std::string& id : newScreens) {
-                if (!oldParts.contains(TarvikDocumentRef::screen(id)))
-                    continue;
-                const std::string& title = firstScreen(*document, id)->title;
-                const bool mentioned = std::any_of(
-                    narration.begin(), narration.end(), [&](const TarvikNarrationBeat& beat) {
-                        const std::string made = beat.made.value_or("");
-                        return containsIgnoringCase(made, title) || containsIgnoringCase(made, id);
-                    });
-                if (!mentioned)
-                    continue;
-                const auto part = TarvikDocumentRef::screen(id);
-                std::vector<TarvikDiffLine> lines = TarvikDocumentSnippet::lines(part, *document);
-                const auto count = static_cast<std::int64_t>(lines.size());
-                TarvikAgentActivityStep edit = step(Verb::edit,
-                                                    TarvikL10n::s("agent.activity.step.edited.screen", {title}));
-                edit.added = count < 3 ? 1 : count / 3;
-                lines.resize(static_cast<std::size_t>(std::min(count, std::max<std::int64_t>(8, edit.added))));
-                edit.lines = std::move(lines);
-                edit.target = part;
-                steps.push_back(std::move(edit));
-            }
+            addNarratedScreenSteps(*document, now, was, narration, steps);
     }
 
     const bool edited = std::any_of(steps.begin(), steps.end(),
                                     [](const TarvikAgentActivityStep& s) { return s.verb == Verb::edit; });
     if (!edited)
-        for (const TarvikNarrationBeat& beat : narration) {
-            const std::string made = tarvik::text::trimmingWhitespaceAndNewlines(beat.made.value_or(""));
-            if (made.empty())
-                continue;
-            TarvikAgentActivityStep edit = step(Verb::edit, TarvikAgentRichText::plain(made));
-            if (const auto spans = TarvikAgentRichText::outlineSpans(made); !spans.empty())
-                edit.target = TarvikDocumentRef::fromOutline(spans.front(), document ? &*document : nullptr);
-            if (edit.target && document)
-                edit.lines = TarvikDocumentSnippet::lines(*edit.target, *document);
-            edit.added = atLeastOne(edit.lines.size());
-            steps.push_back(std::move(edit));
-        }
+        addNarrationSteps(document ? &*document : nullptr, narration, steps);
 
     if (document)
         steps.push_back(checkStep(*document));

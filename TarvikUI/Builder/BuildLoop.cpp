@@ -12,6 +12,8 @@
 
 #include <array>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <variant>
 
 namespace TarvikUI {
@@ -64,6 +66,49 @@ struct CallFailure {
         std::terminate();
     }
 };
+
+// Makes one call, repeated after a wait while it fails for a passing reason; the reply, or the
+// failure that stayed. A cancelled transfer ends the build.
+std::optional<CallFailure> callWithRetries(const std::function<std::string()>& call, const TarvikAgent::Wait& wait,
+                                           const std::string& provider, const std::stop_token& stop,
+                                           std::optional<std::string>& reply)
+{
+    std::optional<CallFailure> failure;
+    for (std::size_t retries = 0;; ++retries) {
+        if (stop.stop_requested())
+            throw TarvikBuildCancelled();
+        failure.reset();
+        try {
+            reply = call();
+        } catch (const TarvikAgentError& error) {
+            failure = CallFailure{error};
+        } catch (const TarvikKieError& error) {
+            failure = CallFailure{error};
+        } catch (const tarvik::http::Error& error) {
+            if (error.kind == tarvik::http::Error::Kind::cancelled || stop.stop_requested())
+                throw TarvikBuildCancelled();
+            // A stream that broke off after its answer began is a network failure like any
+            // other: repeated, then rescued from what it had delivered. Its host was found
+            // already, so the wording names the provider only.
+            failure = CallFailure{TarvikAgentError::network(TarvikAgent::reason(error, provider, provider))};
+        }
+        if (!failure || !failure->transient() || retries == retryWaits.size())
+            return failure;
+        if (wait)
+            wait(retryWaits[retries], stop);
+    }
+}
+
+// What the document check finds broken.
+std::vector<TarvikDocumentProblem> brokenChecks(const TarvikAppDocument& document)
+{
+    std::vector<TarvikDocumentProblem> failing;
+    for (TarvikDocumentProblem& problem : TarvikDocumentCheck::run(document)) {
+        if (problem.severity == TarvikDocumentProblem::Severity::broken)
+            failing.push_back(std::move(problem));
+    }
+    return failing;
+}
 
 } // namespace
 
@@ -169,32 +214,12 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
             throw TarvikAgentError::missingProviderKey(tarvik::displayName(request.provider));
 
         std::optional<std::string> reply;
-        std::optional<CallFailure> failure;
-        for (std::size_t retries = 0;; ++retries) {
-            if (stop.stop_requested())
-                throw TarvikBuildCancelled();
-            failure.reset();
-            try {
-                reply = route(conversation, request, TarvikAgentPrompts::systemPrompt(platform, brief), keepPartial,
-                              keepThought, stop);
-            } catch (const TarvikAgentError& error) {
-                failure = CallFailure{error};
-            } catch (const TarvikKieError& error) {
-                failure = CallFailure{error};
-            } catch (const tarvik::http::Error& error) {
-                if (error.kind == tarvik::http::Error::Kind::cancelled || stop.stop_requested())
-                    throw TarvikBuildCancelled();
-                // A stream that broke off after its answer began is a network failure like any
-                // other: repeated, then rescued from what it had delivered. Its host was found
-                // already, so the wording names the provider only.
-                const std::string provider = tarvik::displayName(request.provider);
-                failure = CallFailure{TarvikAgentError::network(reason(error, provider, provider))};
-            }
-            if (!failure || !failure->transient() || retries == retryWaits.size())
-                break;
-            if (wait)
-                wait(retryWaits[retries], stop);
-        }
+        const std::optional<CallFailure> failure = callWithRetries(
+            [&] {
+                return route(conversation, request, TarvikAgentPrompts::systemPrompt(platform, brief), keepPartial,
+                             keepThought, stop);
+            },
+            wait, tarvik::displayName(request.provider), stop, reply);
 
         if (failure) {
             if (failure->is(TarvikAgentError::Kind::network)) {
@@ -225,11 +250,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
         }
 
         TarvikAgentBuildResult outcome = merged(std::move(result), keptOf(projectOnly, lastFollowUp));
-        std::vector<TarvikDocumentProblem> failing;
-        for (TarvikDocumentProblem& problem : TarvikDocumentCheck::run(*outcome.document)) {
-            if (problem.severity == TarvikDocumentProblem::Severity::broken)
-                failing.push_back(std::move(problem));
-        }
+        const std::vector<TarvikDocumentProblem> failing = brokenChecks(*outcome.document);
         const bool projectMissing = mode == TarvikMode::build && outcome.files.empty() &&
                                     (!outcome.document->sources || outcome.document->sources->empty());
         if ((failing.empty() && !projectMissing) || turn == 2)

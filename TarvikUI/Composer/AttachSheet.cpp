@@ -173,6 +173,99 @@ View attachTier(ViewContext& ctx, const std::function<void(TarvikAttachSource)>&
     return tier;
 }
 
+// The mode chips with the chosen mode's detail; read as one adjustable element.
+View modeTier(ViewContext& ctx, const Binding<TarvikMode>& selectedMode, bool reduceMotion)
+{
+    const Color secondary = themed(ctx, Colors::textSecondary());
+    std::vector<View> chips;
+    for (const TarvikMode mode : tarvik::allModes)
+        chips.push_back(
+            View(TarvikChip{tarvik::localizedName(mode), std::nullopt, selectedMode.get() == mode, false,
+                            TarvikFeedback::selection, [binding = selectedMode, mode] { binding.set(mode); }})
+                .id(std::string(tarvik::rawName(mode))));
+    chips.push_back(Spacer());
+    const TarvikMode selected = selectedMode.get();
+    View detail = Text(tarvik::localizedDetail(selected))
+                      .font(Typography::sectionLabel())
+                      .foregroundColor(secondary)
+                      .id(std::string(tarvik::rawName(selected)))
+                      .transition(Transition::opacityTransition());
+    View tier = VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
+                       {HStack({.spacing = 8}, std::move(chips)), detail})
+                    .animation(TarvikMotion::resolve(TarvikMotion::snap, reduceMotion), selected)
+                    .padding(Edge::horizontal, 20);
+    tier = accessibilityElementIgnoringChildren(tier)
+               .accessibilityLabel(TarvikL10n::s("context.section.mode"))
+               .accessibilityValue(TarvikAttachSheet::modeAccessibilityValue(selected))
+               .accessibilityHint(tarvik::localizedDetail(selected));
+    tier = accessibilityAdjustableAction(tier, [binding = selectedMode](AccessibilityAdjustment step) {
+        const std::size_t position = modePosition(binding.get());
+        const std::size_t next = step == AccessibilityAdjustment::increment ? position + 1 : position - 1;
+        // Unsigned: stepping down from the first mode wraps past the end and is refused too.
+        if (next < tarvik::allModes.size())
+            binding.set(tarvik::allModes[next]);
+    });
+    return tier;
+}
+
+// The rows that lead to references, connectors, plugins and a Figma import.
+View sourcesTier(const SheetState& state, const std::function<void()>& onReference)
+{
+    auto sourceRow = [](std::string icon, std::string titleKey, std::string subtitleKey, TarvikRowTrailing trailing,
+                        bool hairline, std::function<void()> action) {
+        TarvikRow row;
+        row.icon = SystemImage(std::move(icon));
+        row.title = TarvikL10n::s(titleKey);
+        row.subtitle = TarvikL10n::s(subtitleKey);
+        row.trailing = std::move(trailing);
+        row.showsHairline = hairline;
+        row.edgePadding = 20;
+        row.action = std::move(action);
+        return View(std::move(row)).id(std::move(titleKey));
+    };
+    const bool figmaConnected = isConnected(TarvikConnectorKind::figma);
+    return VStack({.spacing = 0},
+                  {sourceRow("at", "attach.reference", "attach.reference.subtitle", TarvikRowTrailing::chevron(), true,
+                             onReference),
+                   sourceRow("server.rack", "mcp.sheet.title", "mcp.sheet.subtitle", TarvikRowTrailing::chevron(), true,
+                             [state] { state.push(Level::servers); }),
+                   sourceRow("puzzlepiece.extension", "context.source.plugins.title", "context.source.plugins.subtitle",
+                             TarvikRowTrailing::chevron(), true, [state] { state.push(Level::plugins); }),
+                   sourceRow("arrow.down.doc", "context.source.figma.title", "context.source.figma.subtitle",
+                             figmaConnected ? TarvikRowTrailing::check()
+                                            : TarvikRowTrailing::valueOnly(TarvikL10n::s("context.source.figma.value")),
+                             false, [state] {
+                                 if (isConnected(TarvikConnectorKind::figma)) {
+                                     state.showFigmaImport.set(true);
+                                     return;
+                                 }
+                                 state.openFigmaImportAfterConnect.set(true);
+                                 state.connecting.set(TarvikConnectorKind::figma);
+                             })});
+}
+
+// The sheets the attach sheet presents: a connector's, and the Figma import.
+View withConnectorSheets(View sheet, const SheetState& state,
+                         const std::function<void(const TarvikConnectorItem&)>& onFigmaImport)
+{
+    const auto changed = [counter = state.connectionsChanged] { counter.set(counter.get() + 1); };
+    sheet = sheet.sheet<TarvikConnectorKind>(
+        state.connecting, [](const TarvikConnectorKind& kind) { return std::string(tarvik::rawName(kind)); },
+        [state, changed](const TarvikConnectorKind& kind) -> View {
+            if (usesAccount(kind))
+                return TarvikOAuthConnectorSheet{kind, [state] { state.finishConnecting(); }, changed};
+            return TarvikKeyConnectorSheet{kind, [state] { state.finishConnecting(); }, changed};
+        });
+    sheet = sheet.sheet(state.showFigmaImport, [state, pick = onFigmaImport] {
+        return View(TarvikFigmaImportSheet{[state, pick](const TarvikConnectorItem& item) {
+                                               state.showFigmaImport.set(false);
+                                               pick(item);
+                                           },
+                                           [state] { state.showFigmaImport.set(false); }});
+    });
+    return sheet;
+}
+
 } // namespace
 
 std::string TarvikAttachSheet::title(Level level)
@@ -222,80 +315,16 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
                            ctx.state<bool>("keyFocus", false),
                            TarvikMotion::resolve(TarvikMotion::flow, reduceMotion)};
     static_cast<void>(state.connectionsChanged.get());
-    const Color secondary = themed(ctx, Colors::textSecondary());
     const std::optional<Level> pushed = state.pushed.get();
 
     View content = EmptyView();
     if (!pushed) {
-        // The mode tier.
-        std::vector<View> chips;
-        for (const TarvikMode mode : tarvik::allModes)
-            chips.push_back(
-                View(TarvikChip{tarvik::localizedName(mode), std::nullopt, selectedMode.get() == mode, false,
-                                TarvikFeedback::selection, [binding = selectedMode, mode] { binding.set(mode); }})
-                    .id(std::string(tarvik::rawName(mode))));
-        chips.push_back(Spacer());
-        const TarvikMode selected = selectedMode.get();
-        View detail = Text(tarvik::localizedDetail(selected))
-                          .font(Typography::sectionLabel())
-                          .foregroundColor(secondary)
-                          .id(std::string(tarvik::rawName(selected)))
-                          .transition(Transition::opacityTransition());
-        View modeTier = VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
-                               {HStack({.spacing = 8}, std::move(chips)), detail})
-                            .animation(TarvikMotion::resolve(TarvikMotion::snap, reduceMotion), selected)
-                            .padding(Edge::horizontal, 20);
-        modeTier = accessibilityElementIgnoringChildren(modeTier)
-                       .accessibilityLabel(TarvikL10n::s("context.section.mode"))
-                       .accessibilityValue(modeAccessibilityValue(selected))
-                       .accessibilityHint(tarvik::localizedDetail(selected));
-        modeTier = accessibilityAdjustableAction(modeTier, [binding = selectedMode](AccessibilityAdjustment step) {
-            const std::size_t position = modePosition(binding.get());
-            const std::size_t next = step == AccessibilityAdjustment::increment ? position + 1 : position - 1;
-            // Unsigned: stepping down from the first mode wraps past the end and is refused too.
-            if (next < tarvik::allModes.size())
-                binding.set(tarvik::allModes[next]);
-        });
-
-        // The sources tier.
-        auto sourceRow = [](std::string icon, std::string titleKey, std::string subtitleKey, TarvikRowTrailing trailing,
-                            bool hairline, std::function<void()> action) {
-            TarvikRow row;
-            row.icon = SystemImage(std::move(icon));
-            row.title = TarvikL10n::s(titleKey);
-            row.subtitle = TarvikL10n::s(subtitleKey);
-            row.trailing = std::move(trailing);
-            row.showsHairline = hairline;
-            row.edgePadding = 20;
-            row.action = std::move(action);
-            return View(std::move(row)).id(std::move(titleKey));
-        };
-        const bool figmaConnected = isConnected(TarvikConnectorKind::figma);
-        View sources = VStack(
-            {.spacing = 0},
-            {sourceRow("at", "attach.reference", "attach.reference.subtitle", TarvikRowTrailing::chevron(), true,
-                       onReference),
-             sourceRow("server.rack", "mcp.sheet.title", "mcp.sheet.subtitle", TarvikRowTrailing::chevron(), true,
-                       [state] { state.push(Level::servers); }),
-             sourceRow("puzzlepiece.extension", "context.source.plugins.title", "context.source.plugins.subtitle",
-                       TarvikRowTrailing::chevron(), true, [state] { state.push(Level::plugins); }),
-             sourceRow("arrow.down.doc", "context.source.figma.title", "context.source.figma.subtitle",
-                       figmaConnected ? TarvikRowTrailing::check()
-                                      : TarvikRowTrailing::valueOnly(TarvikL10n::s("context.source.figma.value")),
-                       false, [state] {
-                           if (isConnected(TarvikConnectorKind::figma)) {
-                               state.showFigmaImport.set(true);
-                               return;
-                           }
-                           state.openFigmaImportAfterConnect.set(true);
-                           state.connecting.set(TarvikConnectorKind::figma);
-                       })});
-
         content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
-                         {sectionLabel(ctx, TarvikL10n::s("context.section.mode")), modeTier.padding(Edge::bottom, 24),
+                         {sectionLabel(ctx, TarvikL10n::s("context.section.mode")),
+                          modeTier(ctx, selectedMode, reduceMotion).padding(Edge::bottom, 24),
                           sectionLabel(ctx, TarvikL10n::s("attach.section.attach")),
                           attachTier(ctx, onAttach).padding(Edge::bottom, 24),
-                          sectionLabel(ctx, TarvikL10n::s("context.section.sources")), sources})
+                          sectionLabel(ctx, TarvikL10n::s("context.section.sources")), sourcesTier(state, onReference)})
                       .padding({.top = 8, .leading = 0, .bottom = 32, .trailing = 0})
                       .id("root")
                       .transition(reduceMotion ? Transition::opacityTransition()
@@ -331,21 +360,7 @@ View TarvikAttachSheet::body(ViewContext& ctx) const
                      .presentationCornerRadius(TarvikTokens::Radii::sheet)
                      .presentationDragIndicator(Visibility::hidden);
 
-    const auto changed = [counter = state.connectionsChanged] { counter.set(counter.get() + 1); };
-    sheet = sheet.sheet<TarvikConnectorKind>(
-        state.connecting, [](const TarvikConnectorKind& kind) { return std::string(tarvik::rawName(kind)); },
-        [state, changed](const TarvikConnectorKind& kind) -> View {
-            if (usesAccount(kind))
-                return TarvikOAuthConnectorSheet{kind, [state] { state.finishConnecting(); }, changed};
-            return TarvikKeyConnectorSheet{kind, [state] { state.finishConnecting(); }, changed};
-        });
-    sheet = sheet.sheet(state.showFigmaImport, [state, pick = onFigmaImport] {
-        return View(TarvikFigmaImportSheet{[state, pick](const TarvikConnectorItem& item) {
-                                               state.showFigmaImport.set(false);
-                                               pick(item);
-                                           },
-                                           [state] { state.showFigmaImport.set(false); }});
-    });
+    sheet = withConnectorSheets(std::move(sheet), state, onFigmaImport);
     return sheet.onKeyPress(Key::escape, [state, dismiss] {
         if (state.pushed.get())
             state.pop();

@@ -42,6 +42,104 @@ std::string ModelSheet::currentEffort(const TarvikModel& active)
     return TarvikModel::defaultEffort(active.name);
 }
 
+namespace {
+
+// The models, each a row that picks it, and the row that opens the thinking levels.
+View modelsFace(const ViewContext& ctx, const ModelSheet& sheet, const std::string& effort,
+                const std::function<void(bool)>& show)
+{
+    const Color primary = themed(ctx, Colors::textPrimary());
+    const Color secondary = themed(ctx, Colors::textSecondary());
+    std::vector<View> rows;
+    for (const auto& model : sheet.models) {
+        std::vector<View> texts{Text(model.name).font(Typography::rowTitle()).foregroundColor(primary)};
+        if (!model.blurb.empty())
+            texts.push_back(
+                Text(model.blurb).font(Typography::caption()).foregroundColor(secondary).fixedSize(false, true));
+        View check = model.isActive ? SystemImage("checkmark")
+                                          .font(Font::system(14, Font::Weight::semibold))
+                                          .foregroundColor(primary)
+                                          .accessibilityHidden()
+                                    : EmptyView();
+        View label = HStack({.spacing = 12},
+                            {VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, std::move(texts)),
+                             Spacer(0), check})
+                         .padding({.top = 12, .leading = 16, .bottom = 12, .trailing = 16})
+                         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                         .contentShape(Rectangle());
+        View row = Button([select = sheet.onSelect, model] { select(model); }, std::move(label))
+                       .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::selection))
+                       .id(model.id.string());
+        rows.push_back(model.isActive ? row.accessibilityAddTraits(AccessibilityTrait::isSelected) : row);
+    }
+    View thinkingRow =
+        Button(
+            [show] { show(true); },
+            HStack(
+                {VStack(
+                     {.alignment = HorizontalAlignment::leading, .spacing = 2},
+                     {Text(TarvikL10n::s("model.thinking.level")).font(Typography::rowTitle()).foregroundColor(primary),
+                      Text(effort).font(Typography::caption()).foregroundColor(secondary)}),
+                 Spacer(0),
+                 SystemImage("chevron.right")
+                     .font(Font::system(13, Font::Weight::semibold))
+                     .foregroundColor(themed(ctx, Colors::textTertiary()))})
+                .padding({.top = 12, .leading = 16, .bottom = 12, .trailing = 16})
+                .contentShape(Rectangle()))
+            .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::selection))
+            .accessibilityHint(TarvikL10n::s("bar.effort.hint"));
+    View separator = Rectangle()
+                         .fill(themed(ctx, Colors::separator()))
+                         .frame({.height = 1})
+                         .padding({.top = 4, .leading = 16, .bottom = 4, .trailing = 16});
+    return VStack({.spacing = 0}, {ScrollView(VStack({.spacing = 0}, std::move(rows))).frame({.maxHeight = 320}),
+                                   separator, thinkingRow})
+        .id("models")
+        .transition(Transition::opacityTransition());
+}
+
+// The active model's thinking levels, the current one checked, under a way back.
+View effortsFace(const ViewContext& ctx, const ModelSheet& sheet, const TarvikModel& active, const std::string& effort,
+                 const std::function<void(bool)>& show)
+{
+    const Color primary = themed(ctx, Colors::textPrimary());
+    View back = Button([show] { show(false); }, SystemImage("chevron.left")
+                                                    .font(Font::system(15, Font::Weight::semibold))
+                                                    .foregroundColor(primary)
+                                                    .frame({.width = 44, .height = 44})
+                                                    .contentShape(Rectangle()))
+                    .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::press))
+                    .accessibilityLabel(TarvikL10n::s("sheet.action.back"));
+    View header =
+        HStack({back, Text(TarvikL10n::s("model.thinking.level")).font(Typography::rowTitle()).foregroundColor(primary),
+                Spacer()})
+            .padding(Edge::horizontal, 8);
+    std::vector<View> rows;
+    for (const auto& label : TarvikModel::effortOptions(active.name)) {
+        const bool selected = label == effort;
+        View check = selected ? SystemImage("checkmark")
+                                    .font(Font::system(14, Font::Weight::semibold))
+                                    .foregroundColor(primary)
+                                    .accessibilityHidden()
+                              : EmptyView();
+        View content = HStack({Text(label).font(Typography::rowTitle()).foregroundColor(primary), Spacer(), check})
+                           .padding(Edge::horizontal, 16)
+                           .frame({.height = 52});
+        rows.push_back(View(TarvikSelectRow{selected, 14,
+                                            [choose = sheet.onEffort, model = active, label, show] {
+                                                choose(model, label);
+                                                show(false);
+                                            },
+                                            std::move(content)})
+                           .id(label));
+    }
+    View list = TarvikGlassGroup(4, VStack({.spacing = 2}, std::move(rows)))
+                    .padding({.top = 0, .leading = 8, .bottom = 8, .trailing = 8});
+    return VStack({.spacing = 0}, {header, list}).id("efforts").transition(Transition::opacityTransition());
+}
+
+} // namespace
+
 View ModelSheet::body(ViewContext& ctx) const
 {
     const Binding<bool> showingEffort = ctx.state<bool>("showingEffort", false);
@@ -49,98 +147,16 @@ View ModelSheet::body(ViewContext& ctx) const
     const Binding<bool> keyFocus = ctx.state<bool>("keyFocus", false);
     const bool reduceMotion = ctx.env<ReduceMotionKey>();
     const Animation& animation = TarvikMotion::resolve(TarvikMotion::snap, reduceMotion);
-    const Color primary = themed(ctx, Colors::textPrimary());
-    const Color secondary = themed(ctx, Colors::textSecondary());
     const auto active = activeModel(models);
     if (!active)
         return EmptyView();
     const std::string effort = currentEffort(*active);
-    auto show = [showingEffort, animation](bool effortPane) {
+    const std::function<void(bool)> show = [showingEffort, animation](bool effortPane) {
         withAnimation(animation, [&] { showingEffort.set(effortPane); });
     };
 
-    View face = EmptyView();
-    if (!showingEffort.get()) {
-        std::vector<View> rows;
-        for (const auto& model : models) {
-            std::vector<View> texts{Text(model.name).font(Typography::rowTitle()).foregroundColor(primary)};
-            if (!model.blurb.empty())
-                texts.push_back(
-                    Text(model.blurb).font(Typography::caption()).foregroundColor(secondary).fixedSize(false, true));
-            View check = model.isActive ? SystemImage("checkmark")
-                                              .font(Font::system(14, Font::Weight::semibold))
-                                              .foregroundColor(primary)
-                                              .accessibilityHidden()
-                                        : EmptyView();
-            View label = HStack({.spacing = 12},
-                                {VStack({.alignment = HorizontalAlignment::leading, .spacing = 2}, std::move(texts)),
-                                 Spacer(0), check})
-                             .padding({.top = 12, .leading = 16, .bottom = 12, .trailing = 16})
-                             .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-                             .contentShape(Rectangle());
-            View row = Button([select = onSelect, model] { select(model); }, std::move(label))
-                           .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::selection))
-                           .id(model.id.string());
-            rows.push_back(model.isActive ? row.accessibilityAddTraits(AccessibilityTrait::isSelected) : row);
-        }
-        View thinkingRow = Button([show] { show(true); },
-                                  HStack({VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
-                                                 {Text(TarvikL10n::s("model.thinking.level"))
-                                                      .font(Typography::rowTitle())
-                                                      .foregroundColor(primary),
-                                                  Text(effort).font(Typography::caption()).foregroundColor(secondary)}),
-                                          Spacer(0),
-                                          SystemImage("chevron.right")
-                                              .font(Font::system(13, Font::Weight::semibold))
-                                              .foregroundColor(themed(ctx, Colors::textTertiary()))})
-                                      .padding({.top = 12, .leading = 16, .bottom = 12, .trailing = 16})
-                                      .contentShape(Rectangle()))
-                               .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::selection))
-                               .accessibilityHint(TarvikL10n::s("bar.effort.hint"));
-        View separator = Rectangle()
-                             .fill(themed(ctx, Colors::separator()))
-                             .frame({.height = 1})
-                             .padding({.top = 4, .leading = 16, .bottom = 4, .trailing = 16});
-        face = VStack({.spacing = 0}, {ScrollView(VStack({.spacing = 0}, std::move(rows))).frame({.maxHeight = 320}),
-                                       separator, thinkingRow})
-                   .id("models")
-                   .transition(Transition::opacityTransition());
-    } else {
-        View back = Button([show] { show(false); }, SystemImage("chevron.left")
-                                                        .font(Font::system(15, Font::Weight::semibold))
-                                                        .foregroundColor(primary)
-                                                        .frame({.width = 44, .height = 44})
-                                                        .contentShape(Rectangle()))
-                        .buttonStyle(TarvikPlainButtonStyle(TarvikFeedback::press))
-                        .accessibilityLabel(TarvikL10n::s("sheet.action.back"));
-        View header =
-            HStack({back,
-                    Text(TarvikL10n::s("model.thinking.level")).font(Typography::rowTitle()).foregroundColor(primary),
-                    Spacer()})
-                .padding(Edge::horizontal, 8);
-        std::vector<View> rows;
-        for (const auto& label : TarvikModel::effortOptions(active->name)) {
-            const bool selected = label == effort;
-            View check = selected ? SystemImage("checkmark")
-                                        .font(Font::system(14, Font::Weight::semibold))
-                                        .foregroundColor(primary)
-                                        .accessibilityHidden()
-                                  : EmptyView();
-            View content = HStack({Text(label).font(Typography::rowTitle()).foregroundColor(primary), Spacer(), check})
-                               .padding(Edge::horizontal, 16)
-                               .frame({.height = 52});
-            rows.push_back(View(TarvikSelectRow{selected, 14,
-                                                [choose = onEffort, model = *active, label, show] {
-                                                    choose(model, label);
-                                                    show(false);
-                                                },
-                                                std::move(content)})
-                               .id(label));
-        }
-        View list = TarvikGlassGroup(4, VStack({.spacing = 2}, std::move(rows)))
-                        .padding({.top = 0, .leading = 8, .bottom = 8, .trailing = 8});
-        face = VStack({.spacing = 0}, {header, list}).id("efforts").transition(Transition::opacityTransition());
-    }
+    const View face = showingEffort.get() ? effortsFace(ctx, *this, *active, effort, show)
+                                          : modelsFace(ctx, *this, effort, show);
 
     const Shape card = RoundedRectangle(28);
     return VStack({.spacing = 0}, {face})

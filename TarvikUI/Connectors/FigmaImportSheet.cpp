@@ -15,6 +15,81 @@
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 
+namespace figmaImportSheetViews {
+
+using namespace tarvik::views;
+using Recent = std::vector<TarvikFigmaConnector::RecentFile>;
+
+// Reads the frames of the design the typed link names, on a worker; then shows them with the
+// recent files, or why nothing was read.
+TarvikViewWork::Work loadFrames(std::string typed, Binding<std::vector<TarvikConnectorItem>> frames,
+                                Binding<Recent> recent, Binding<bool> busy, Binding<std::optional<std::string>> failure)
+{
+    return [typed, frames, recent, busy, failure](std::stop_token) -> std::function<void()> {
+        try {
+            TarvikFigmaConnector figma;
+            if (!figma.isConnected())
+                throw TarvikConnectorError::notConnected();
+            auto found = figma.importFrames(typed);
+            auto remembered = TarvikFigmaConnector::recentFiles();
+            return [found = std::move(found), remembered = std::move(remembered), frames, recent, busy, failure] {
+                frames.set(found);
+                recent.set(remembered);
+                if (found.empty())
+                    failure.set(TarvikL10n::s("figma.import.empty"));
+                busy.set(false);
+            };
+        } catch (const std::exception& error) {
+            const auto* connector = dynamic_cast<const TarvikConnectorError*>(&error);
+            const std::string message = connector ? connector->errorDescription() : error.what();
+            return [message, frames, busy, failure] {
+                frames.set({});
+                failure.set(message);
+                busy.set(false);
+            };
+        }
+    };
+}
+
+// A row for each recently opened design, which opens it.
+View recentFileRows(const Recent& files, const std::function<void(const std::string& key)>& open)
+{
+    std::vector<View> rows;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const std::string key = files[index].key;
+        rows.push_back(View(TarvikRow{.icon = SystemImage("doc"),
+                                      .title = files[index].name,
+                                      .subtitle = TarvikL10n::s("figma.recent.subtitle"),
+                                      .trailing = TarvikRowTrailing::chevron(),
+                                      .showsHairline = index + 1 < files.size(),
+                                      .edgePadding = 0,
+                                      .action = [open, key] { open(key); }})
+                           .id(key));
+    }
+    return VStack({.spacing = 0}, std::move(rows));
+}
+
+// A row for each frame read, which picks it.
+View frameRows(const std::vector<TarvikConnectorItem>& items,
+               const std::function<void(const TarvikConnectorItem&)>& pick)
+{
+    std::vector<View> rows;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const TarvikConnectorItem item = items[index];
+        rows.push_back(View(TarvikRow{.icon = SystemImage("rectangle.on.rectangle"),
+                                      .title = item.title,
+                                      .subtitle = item.subtitle,
+                                      .trailing = TarvikRowTrailing::chevron(),
+                                      .showsHairline = index + 1 < items.size(),
+                                      .edgePadding = 0,
+                                      .action = [pick, item] { pick(item); }})
+                           .id(item.id));
+    }
+    return VStack({.spacing = 0}, std::move(rows));
+}
+
+} // namespace figmaImportSheetViews
+
 std::string TarvikFigmaImportSheet::designAddress(const std::string& fileKey)
 {
     return "https://www.figma.com/design/" + fileKey;
@@ -22,10 +97,9 @@ std::string TarvikFigmaImportSheet::designAddress(const std::string& fileKey)
 
 tarvik::views::View TarvikFigmaImportSheet::body(tarvik::views::ViewContext& context) const
 {
-    using namespace tarvik::views;
+    using namespace figmaImportSheetViews;
     using Colors = TarvikTokens::Colors;
     using Typography = TarvikTokens::Typography;
-    using Recent = std::vector<TarvikFigmaConnector::RecentFile>;
     const auto link = context.state<std::string>("link", "");
     const auto frames = context.state<std::vector<TarvikConnectorItem>>("frames", {});
     const auto recent = context.state<Recent>("recent", TarvikFigmaConnector::recentFiles());
@@ -41,30 +115,7 @@ tarvik::views::View TarvikFigmaImportSheet::body(tarvik::views::ViewContext& con
         busy.set(true);
         failure.set(std::nullopt);
         const std::string typed = link.get();
-        start([typed, frames, recent, busy, failure](std::stop_token) -> std::function<void()> {
-            try {
-                TarvikFigmaConnector figma;
-                if (!figma.isConnected())
-                    throw TarvikConnectorError::notConnected();
-                auto found = figma.importFrames(typed);
-                auto remembered = TarvikFigmaConnector::recentFiles();
-                return [found = std::move(found), remembered = std::move(remembered), frames, recent, busy, failure] {
-                    frames.set(found);
-                    recent.set(remembered);
-                    if (found.empty())
-                        failure.set(TarvikL10n::s("figma.import.empty"));
-                    busy.set(false);
-                };
-            } catch (const std::exception& error) {
-                const auto* connector = dynamic_cast<const TarvikConnectorError*>(&error);
-                const std::string message = connector ? connector->errorDescription() : error.what();
-                return [message, frames, busy, failure] {
-                    frames.set({});
-                    failure.set(message);
-                    busy.set(false);
-                };
-            }
-        });
+        start(loadFrames(typed, frames, recent, busy, failure));
     };
 
     std::vector<View> children{
@@ -92,43 +143,16 @@ tarvik::views::View TarvikFigmaImportSheet::body(tarvik::views::ViewContext& con
         return Text(title).font(Typography::sectionLabel()).foregroundColor(secondary);
     };
     if (!recent.get().empty() && frames.get().empty()) {
-        std::vector<View> rows;
-        const Recent& files = recent.get();
-        for (std::size_t index = 0; index < files.size(); ++index) {
-            const std::string key = files[index].key;
-            rows.push_back(View(TarvikRow{.icon = SystemImage("doc"),
-                                          .title = files[index].name,
-                                          .subtitle = TarvikL10n::s("figma.recent.subtitle"),
-                                          .trailing = TarvikRowTrailing::chevron(),
-                                          .showsHairline = index + 1 < files.size(),
-                                          .edgePadding = 0,
-                                          .action =
-                                              [link, load, key] {
-                                                  link.set(designAddress(key));
-                                                  load();
-                                              }})
-                               .id(key));
-        }
         children.push_back(header(TarvikL10n::s("figma.import.recent")));
-        children.push_back(VStack({.spacing = 0}, std::move(rows)));
+        children.push_back(recentFileRows(recent.get(), [link, load](const std::string& key) {
+            link.set(TarvikFigmaImportSheet::designAddress(key));
+            load();
+        }));
     }
     if (!frames.get().empty()) {
-        std::vector<View> rows;
         const auto& items = frames.get();
-        const auto pick = onPick;
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            const TarvikConnectorItem item = items[index];
-            rows.push_back(View(TarvikRow{.icon = SystemImage("rectangle.on.rectangle"),
-                                          .title = item.title,
-                                          .subtitle = item.subtitle,
-                                          .trailing = TarvikRowTrailing::chevron(),
-                                          .showsHairline = index + 1 < items.size(),
-                                          .edgePadding = 0,
-                                          .action = [pick, item] { pick(item); }})
-                               .id(item.id));
-        }
         children.push_back(header(TarvikL10n::s("figma.import.frames", {static_cast<int>(items.size())})));
-        children.push_back(ScrollView(VStack({.spacing = 0}, std::move(rows))).frame({.maxHeight = framesMaxHeight}));
+        children.push_back(ScrollView(frameRows(items, onPick)).frame({.maxHeight = framesMaxHeight}));
     }
     children.push_back(Spacer());
 

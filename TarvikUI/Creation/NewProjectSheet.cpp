@@ -30,6 +30,46 @@ View projectSectionLabel(const ViewContext& context, const std::string& key)
         .foregroundColor(tarvik::themed(context, Colors::textSecondary()));
 }
 
+// The project kinds as chips, the chosen one's detail under them.
+View projectKindTier(const ViewContext& context, const Binding<TarvikProjectKind>& kind)
+{
+    std::vector<View> chips;
+    for (const TarvikProjectKind choice : projectKind::allCases())
+        chips.push_back(View(TarvikChip{.title = projectKind::localizedName(choice),
+                                        .icon = SystemImage(std::string(projectKind::symbol(choice))),
+                                        .isSelected = choice == kind.get(),
+                                        .isDisabled = false,
+                                        .feedback = TarvikFeedback::selection,
+                                        .action = [kind, choice] { kind.set(choice); }})
+                            .id(std::string(projectKind::rawValue(choice))));
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
+                  {projectSectionLabel(context, "newproject.section.kind"), TarvikWrap(8, 8)(chips),
+                   Text(projectKind::localizedDetail(kind.get()))
+                       .font(Typography::sectionLabel())
+                       .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                       .fixedSize(false, true)
+                       .id("detail." + std::string(projectKind::rawValue(kind.get())))
+                       .transition(Transition::opacityTransition())})
+        .animation(TarvikMotion::snap, kind.get())
+        .accessibilityLabel(TarvikL10n::s("newproject.section.kind"));
+}
+
+// What the project is about, in a few lines.
+View projectSummaryField(const ViewContext& context, const Binding<std::string>& summary)
+{
+    const Shape field = RoundedRectangle(14);
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
+                  {projectSectionLabel(context, "newproject.section.summary"),
+                   TextField(TarvikL10n::s("newproject.summary.placeholder"), summary, Axis::vertical)
+                       .font(Typography::body())
+                       .lineLimit(2, 4)
+                       .padding(EdgeInsets{.top = 8, .leading = 12, .bottom = 8, .trailing = 12})
+                       .frame({.maxWidth = infinity, .minHeight = 72, .alignment = Alignment::topLeading})
+                       .background(field.fill(tarvik::themed(context, Colors::fillOnSheet())))
+                       .overlay(field.stroke(tarvik::themed(context, Colors::border()), 1))
+                       .id("newproject.summary")});
+}
+
 } // namespace
 
 bool TarvikNewProjectSheet::canCreate(const std::string& name)
@@ -91,39 +131,6 @@ View TarvikNewProjectSheet::body(ViewContext& context) const
                                 .id("newproject.iconNote"));
     const View nameBlock = VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, nameLines);
 
-    std::vector<View> chips;
-    for (const TarvikProjectKind choice : projectKind::allCases())
-        chips.push_back(View(TarvikChip{.title = projectKind::localizedName(choice),
-                                        .icon = SystemImage(std::string(projectKind::symbol(choice))),
-                                        .isSelected = choice == kind.get(),
-                                        .isDisabled = false,
-                                        .feedback = TarvikFeedback::selection,
-                                        .action = [kind, choice] { kind.set(choice); }})
-                            .id(std::string(projectKind::rawValue(choice))));
-    const View kindTier = VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
-                                 {projectSectionLabel(context, "newproject.section.kind"), TarvikWrap(8, 8)(chips),
-                                  Text(projectKind::localizedDetail(kind.get()))
-                                      .font(Typography::sectionLabel())
-                                      .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
-                                      .fixedSize(false, true)
-                                      .id("detail." + std::string(projectKind::rawValue(kind.get())))
-                                      .transition(Transition::opacityTransition())})
-                              .animation(TarvikMotion::snap, kind.get())
-                              .accessibilityLabel(TarvikL10n::s("newproject.section.kind"));
-
-    const Shape field = RoundedRectangle(14);
-    const View summaryField = VStack(
-        {.alignment = HorizontalAlignment::leading, .spacing = 8},
-        {projectSectionLabel(context, "newproject.section.summary"),
-         TextField(TarvikL10n::s("newproject.summary.placeholder"), summary, Axis::vertical)
-             .font(Typography::body())
-             .lineLimit(2, 4)
-             .padding(EdgeInsets{.top = 8, .leading = 12, .bottom = 8, .trailing = 12})
-             .frame({.maxWidth = infinity, .minHeight = 72, .alignment = Alignment::topLeading})
-             .background(field.fill(tarvik::themed(context, Colors::fillOnSheet())))
-             .overlay(field.stroke(tarvik::themed(context, Colors::border()), 1))
-             .id("newproject.summary")});
-
     const View createButton = Button(create, Text(TarvikL10n::s("newproject.create"))
                                                  .font(Typography::rowTitle())
                                                  .foregroundColor(tarvik::themed(context, Colors::textInverse()))
@@ -143,7 +150,8 @@ View TarvikNewProjectSheet::body(ViewContext& context) const
                                                    .font(Typography::sectionLabel())
                                                    .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
                                                    .fixedSize(false, true),
-                                               nameBlock, kindTier, summaryField, createButton})
+                                               nameBlock, projectKindTier(context, kind),
+                                               projectSummaryField(context, summary), createButton})
                                            .padding(EdgeInsets{.top = 8, .leading = 20, .bottom = 32, .trailing = 20})})
         .onAppear([nameFocused] { nameFocused.set(true); })
         .onKeyPress(Key::escape, [dismiss] {

@@ -68,21 +68,10 @@ View agentRow(tarvik::views::ColorScheme scheme, const std::shared_ptr<TarvikNew
         .id("agent." + look.id);
 }
 
-} // namespace
-
-View TarvikNewTeamSheet::body(ViewContext& context) const
+// The search over the roster and a row for each agent that matches, which picks it.
+View teamAgents(const ViewContext& context, const std::shared_ptr<TarvikNewTeamModel>& shared)
 {
-    TarvikNewTeamModel& state = *model;
-    const std::shared_ptr<TarvikNewTeamModel> shared = model;
-
-    const View nameField = VStack(
-        {.alignment = HorizontalAlignment::leading, .spacing = 8},
-        {teamLabel(context, "team.new.name"),
-         teamField(context, TextField(TarvikL10n::s("team.new.name.placeholder"), Binding<std::string>(state.name))
-                                .font(Typography::body())
-                                .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
-                                .id("team.name"))});
-
+    TarvikNewTeamModel& state = *shared;
     std::vector<View> card{HStack({.alignment = VerticalAlignment::center, .spacing = 8},
                                   {SystemImage("magnifyingglass")
                                        .font(Font::system(15))
@@ -111,11 +100,16 @@ View TarvikNewTeamSheet::body(ViewContext& context) const
                                           return agentRow(scheme, shared, *chosen, look);
                                       })}));
     }
-    const View agents = VStack(
-        {.alignment = HorizontalAlignment::leading, .spacing = 8},
-        {teamLabel(context, "team.new.agents"),
-         teamField(context, VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, card), false)});
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8},
+                  {teamLabel(context, "team.new.agents"),
+                   teamField(context, VStack({.alignment = HorizontalAlignment::leading, .spacing = 0}, card), false)});
+}
 
+// The people invited by handle, the field that adds one, and the invite link.
+View teamPeople(const ViewContext& context, const std::shared_ptr<TarvikNewTeamModel>& shared,
+                const std::function<void(const std::string&)>& copy, const std::string& link)
+{
+    TarvikNewTeamModel& state = *shared;
     const View personField = teamField(
         context,
         HStack({.alignment = VerticalAlignment::center, .spacing = 2},
@@ -158,8 +152,6 @@ View TarvikNewTeamSheet::body(ViewContext& context) const
         people.push_back(
             teamText(context, TarvikL10n::s("team.new.people.invited"), Typography::caption(), Colors::textTertiary()));
     }
-    const auto copy = onCopyLink;
-    const std::string link = inviteLink;
     people.push_back(
         Button([copy, link] { copy(link); },
                teamField(context, HStack({.alignment = VerticalAlignment::center, .spacing = 12},
@@ -171,7 +163,23 @@ View TarvikNewTeamSheet::body(ViewContext& context) const
                                           Spacer()})))
             .buttonStyle(PlainButtonStyle{})
             .id("team.link"));
-    const View peopleBlock = VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, people);
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, people);
+}
+
+} // namespace
+
+View TarvikNewTeamSheet::body(ViewContext& context) const
+{
+    TarvikNewTeamModel& state = *model;
+    const std::shared_ptr<TarvikNewTeamModel> shared = model;
+
+    const View nameField = VStack(
+        {.alignment = HorizontalAlignment::leading, .spacing = 8},
+        {teamLabel(context, "team.new.name"),
+         teamField(context, TextField(TarvikL10n::s("team.new.name.placeholder"), Binding<std::string>(state.name))
+                                .font(Typography::body())
+                                .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                                .id("team.name"))});
 
     const bool creatable = state.canCreate();
     const auto created = onCreate;
@@ -190,6 +198,7 @@ View TarvikNewTeamSheet::body(ViewContext& context) const
                             .leading = TarvikSheetLeading::close,
                             .onLeading = onClose,
                             .content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 24},
-                                              {nameField, agents, peopleBlock, createButton})
+                                              {nameField, teamAgents(context, shared),
+                                               teamPeople(context, shared, onCopyLink, inviteLink), createButton})
                                            .padding(EdgeInsets{.leading = 16, .bottom = 32, .trailing = 16})});
 }

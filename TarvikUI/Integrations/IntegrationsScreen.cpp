@@ -62,6 +62,45 @@ View chip(const std::string& key, bool selected, std::function<void()> action)
         TarvikChip{TarvikL10n::s(key), std::nullopt, selected, false, TarvikFeedback::press, std::move(action)});
 }
 
+// A row for each of the first repositories, a lock before the private ones.
+std::vector<View> repositoryRows(const ViewContext& context, const std::vector<TarvikGitHubReader::Repository>& listed)
+{
+    std::vector<View> rows;
+    for (std::size_t index = 0; index < std::min(listed.size(), TarvikIntegrationsScreen::shownRepositories); ++index) {
+        std::vector<View> parts;
+        if (listed[index].isPrivate)
+            parts.push_back(SystemImage("lock.fill")
+                                .font(Font::system(10))
+                                .foregroundColor(tarvik::themed(context, Colors::textTertiary())));
+        parts.push_back(Text(listed[index].fullName)
+                            .font(Typography::rowSubtitle())
+                            .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                            .lineLimit(1));
+        parts.push_back(Spacer());
+        rows.push_back(
+            HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(parts)).id(listed[index].id));
+    }
+    return rows;
+}
+
+// What a paired Mac offers, and whether one is paired.
+std::vector<View> macRows(ViewContext& context, bool macPaired)
+{
+    std::vector<View> rows;
+    for (const auto kind : tarvik::integrationKind::allCases)
+        rows.push_back(HStack({.alignment = VerticalAlignment::center, .spacing = 12},
+                              {SystemImage(std::string(tarvik::integrationKind::symbol(kind)))
+                                   .font(Font::system(14))
+                                   .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                                   .frame({.width = 20}),
+                               Text(std::string(tarvik::integrationKind::title(kind)))
+                                   .font(Typography::rowSubtitle())
+                                   .foregroundColor(tarvik::themed(context, Colors::textPrimary())),
+                               Spacer()}));
+    rows.push_back(note(context, TarvikL10n::s(macPaired ? "integrations.mac.paired" : "integrations.mac.unpaired")));
+    return rows;
+}
+
 } // namespace integrationsScreenViews
 
 std::string TarvikIntegrationsScreen::githubAPI()
@@ -146,21 +185,8 @@ tarvik::views::View TarvikIntegrationsScreen::body(tarvik::views::ViewContext& c
     } else {
         if (repositories.get().empty() && state.get().kind == Kind::loaded)
             githubParts.push_back(note(context, TarvikL10n::s("integrations.github.none")));
-        const Repositories& listed = repositories.get();
-        for (std::size_t index = 0; index < std::min(listed.size(), shownRepositories); ++index) {
-            std::vector<View> row;
-            if (listed[index].isPrivate)
-                row.push_back(SystemImage("lock.fill")
-                                  .font(Font::system(10))
-                                  .foregroundColor(tarvik::themed(context, Colors::textTertiary())));
-            row.push_back(Text(listed[index].fullName)
-                              .font(Typography::rowSubtitle())
-                              .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
-                              .lineLimit(1));
-            row.push_back(Spacer());
-            githubParts.push_back(
-                HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(row)).id(listed[index].id));
-        }
+        for (View& row : repositoryRows(context, repositories.get()))
+            githubParts.push_back(std::move(row));
         const auto binding = githubToken;
         githubParts.push_back(chip("integrations.disconnect", false, [binding, repositories, state] {
             binding.set(std::nullopt);
@@ -168,20 +194,6 @@ tarvik::views::View TarvikIntegrationsScreen::body(tarvik::views::ViewContext& c
             state.set(LoadState{});
         }));
     }
-
-    std::vector<View> macParts;
-    for (const auto kind : tarvik::integrationKind::allCases)
-        macParts.push_back(HStack({.alignment = VerticalAlignment::center, .spacing = 12},
-                                  {SystemImage(std::string(tarvik::integrationKind::symbol(kind)))
-                                       .font(Font::system(14))
-                                       .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
-                                       .frame({.width = 20}),
-                                   Text(std::string(tarvik::integrationKind::title(kind)))
-                                       .font(Typography::rowSubtitle())
-                                       .foregroundColor(tarvik::themed(context, Colors::textPrimary())),
-                                   Spacer()}));
-    macParts.push_back(
-        note(context, TarvikL10n::s(macPaired ? "integrations.mac.paired" : "integrations.mac.unpaired")));
 
     View scrolled =
         VStack({.alignment = HorizontalAlignment::leading, .spacing = 24},
@@ -194,7 +206,7 @@ tarvik::views::View TarvikIntegrationsScreen::body(tarvik::views::ViewContext& c
                      VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(githubParts))),
                 card(context, "desktopcomputer", TarvikL10n::s("integrations.mac.title"),
                      TarvikL10n::s("integrations.mac.blurb"),
-                     VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(macParts)))})
+                     VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, macRows(context, macPaired)))})
             .padding(EdgeInsets{.top = 8, .leading = 0, .bottom = 48, .trailing = 0});
 
     // One load per token value while the screen is shown, and only from "idle".

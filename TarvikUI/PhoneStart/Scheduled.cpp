@@ -440,6 +440,37 @@ View scheduledComposer(const ViewContext& context, const TarvikScheduledScreen& 
         .onAppear([focused = draft.taskFocused] { focused.set(true); });
 }
 
+// Pauses a running task, or runs a paused one again.
+std::function<void(const TarvikSchedule&)> scheduledPauseToggle(const Binding<TarvikSchedules>& list)
+{
+    return [list](const TarvikSchedule& task) {
+        TarvikSchedules changed = list.get();
+        const auto found = std::find_if(changed.begin(), changed.end(),
+                                        [&task](const TarvikSchedule& each) { return each.id == task.id; });
+        if (found == changed.end())
+            return;
+        // Taken before the change: it copies the tasks, and `found` points into the shared ones.
+        const auto index = std::size_t(found - changed.begin());
+        TarvikSchedule& flipped = changed.edit()[index];
+        flipped.isPaused = !flipped.isPaused;
+        list.set(std::move(changed));
+    };
+}
+
+// Deletes the task the dialog was shown for, and clears the candidate.
+std::function<void()> scheduledDeletion(std::optional<TarvikSchedule> doomed,
+                                        Binding<std::optional<TarvikSchedule>> candidate, Binding<TarvikSchedules> list)
+{
+    return [doomed, candidate, list] {
+        if (!doomed)
+            return;
+        TarvikSchedules kept = list.get();
+        std::erase_if(kept.edit(), [&doomed](const TarvikSchedule& t) { return t.id == doomed->id; });
+        list.set(std::move(kept));
+        candidate.set(std::nullopt);
+    };
+}
+
 } // namespace
 
 View TarvikScheduledScreen::body(ViewContext& context) const
@@ -482,18 +513,7 @@ View TarvikScheduledScreen::body(ViewContext& context) const
         list.set(std::move(changed));
         draft.composing.set(false);
     };
-    const auto toggle = [list](const TarvikSchedule& task) {
-        TarvikSchedules changed = list.get();
-        const auto found = std::find_if(changed.begin(), changed.end(),
-                                        [&task](const TarvikSchedule& each) { return each.id == task.id; });
-        if (found == changed.end())
-            return;
-        // Taken before the change: it copies the tasks, and `found` points into the shared ones.
-        const auto index = std::size_t(found - changed.begin());
-        TarvikSchedule& flipped = changed.edit()[index];
-        flipped.isPaused = !flipped.isPaused;
-        list.set(std::move(changed));
-    };
+    const auto toggle = scheduledPauseToggle(list);
 
     std::vector<View> column{View(ScheduledTopBar{
         context.latest("barActions", ScheduledTopBar::Actions{onBack, startComposing}), !tasks.empty()})};
@@ -532,22 +552,12 @@ View TarvikScheduledScreen::body(ViewContext& context) const
     const View page = VStack({.alignment = HorizontalAlignment::center, .spacing = 0}, std::move(column))
                           .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top})
                           .background(View(themed(context, Colors::canvas())).ignoresSafeArea())
-                          .confirmationDialog(TarvikL10n::s("scheduled.delete.confirm"), confirming,
-                                              {AlertButton{remove, ButtonRole::destructive,
-                                                           [doomed, candidate, list] {
-                                                               if (!doomed)
-                                                                   return;
-                                                               TarvikSchedules kept = list.get();
-                                                               std::erase_if(kept.edit(),
-                                                                             [&doomed](const TarvikSchedule& t) {
-                                                                                 return t.id == doomed->id;
-                                                                             });
-                                                               list.set(std::move(kept));
-                                                               candidate.set(std::nullopt);
-                                                           }},
-                                               AlertButton{TarvikL10n::s("common.cancel"), ButtonRole::cancel,
-                                                           [candidate] { candidate.set(std::nullopt); }}},
-                                              {}, Visibility::visible);
+                          .confirmationDialog(
+                              TarvikL10n::s("scheduled.delete.confirm"), confirming,
+                              {AlertButton{remove, ButtonRole::destructive, scheduledDeletion(doomed, candidate, list)},
+                               AlertButton{TarvikL10n::s("common.cancel"), ButtonRole::cancel,
+                                           [candidate] { candidate.set(std::nullopt); }}},
+                              {}, Visibility::visible);
     return tarvikSheet(page, draft.composing, TarvikL10n::s("scheduled.new"), PresentationDetent::large(),
                        scheduledComposer(context, *this, draft, create));
 }

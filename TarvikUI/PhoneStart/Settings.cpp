@@ -222,6 +222,70 @@ struct SettingsConfirmation {
     }
 };
 
+// The account's picture, name, handle and address at the top.
+View settingsIdentity(const ViewContext& context, const TarvikSettingsScreen& screen)
+{
+    const Color primary = themed(context, Colors::textPrimary());
+    std::vector<View> identity{View(TarvikAvatar{screen.accountName, screen.accountPictureURL, 76}),
+                               Text(screen.accountName).font(Typography::rowTitle()).foregroundColor(primary)};
+    if (!screen.accountHandle.empty())
+        identity.push_back(Text("@" + screen.accountHandle)
+                               .font(Typography::rowSubtitle())
+                               .foregroundColor(themed(context, Colors::textSecondary())));
+    if (!screen.accountEmail.empty())
+        identity.push_back(Text(screen.accountEmail)
+                               .font(Typography::caption())
+                               .foregroundColor(themed(context, Colors::textTertiary())));
+    return VStack({.alignment = HorizontalAlignment::center, .spacing = 8}, std::move(identity))
+        .frame({.maxWidth = infinity})
+        .padding(Edge::vertical, 16);
+}
+
+// The appearance row with a chip for each appearance, the chosen one selected.
+View settingsAppearance(const ViewContext& context, const Binding<TarvikAppearance>& appearance)
+{
+    const Color primary = themed(context, Colors::textPrimary());
+    std::vector<View> chips;
+    for (const TarvikAppearance each : TarvikAppearanceCases::allCases)
+        chips.push_back(View(TarvikChip{.title = TarvikAppearanceCases::localizedName(each),
+                                        .icon = SystemImage(std::string(TarvikAppearanceCases::symbol(each))),
+                                        .isSelected = appearance.get() == each,
+                                        .isDisabled = false,
+                                        .feedback = TarvikFeedback::selection,
+                                        .action = [chosen = appearance, each] { chosen.set(each); }})
+                            .fixedSize(true, false)
+                            .id(std::string(TarvikAppearanceCases::rawValue(each))));
+    chips.push_back(Spacer());
+    return VStack(
+               {.alignment = HorizontalAlignment::leading, .spacing = 8},
+               {HStack(
+                    {.alignment = VerticalAlignment::center, .spacing = 12},
+                    {settingsIcon(context, "paintpalette"),
+                     Text(TarvikL10n::s("settings.appearance")).font(Typography::rowTitle()).foregroundColor(primary),
+                     Spacer()}),
+                HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(chips))
+                    .padding(Edge::leading, 34)})
+        .padding(EdgeInsets{.top = 12, .leading = 20, .bottom = 12, .trailing = 20})
+        .overlay(settingsHairline(context, 54), Alignment::bottom);
+}
+
+// Help, feedback, privacy, terms, and the version.
+View settingsAbout(const ViewContext& context, const std::string& version)
+{
+    return settingsSection(
+        context, TarvikL10n::s("settings.section.about"),
+        {settingsRow(context, "questionmark.circle", "settings.help", std::nullopt, TarvikRowTrailing::chevron(), true,
+                     [] { settingsOpen(TarvikSettingsScreen::sitePage("/help")); }),
+         settingsRow(context, "envelope", "settings.feedback", std::nullopt, TarvikRowTrailing::chevron(), true,
+                     [] { settingsOpen(TarvikSettingsScreen::feedbackMail()); }),
+         settingsRow(context, "hand.raised", "settings.privacy", std::nullopt, TarvikRowTrailing::chevron(), true,
+                     [] { settingsOpen(TarvikSettingsScreen::sitePage("/privacy")); }),
+         settingsRow(context, "doc.text", "settings.terms", std::nullopt, TarvikRowTrailing::chevron(), true,
+                     [] { settingsOpen(TarvikSettingsScreen::sitePage("/terms")); }),
+         settingsRow(context, "info.circle", "settings.version", std::nullopt, TarvikRowTrailing::valueOnly(version),
+                     false, nullptr)});
+}
+
 } // namespace
 
 const TarvikSettingsScreen::BundleInfo& TarvikSettingsScreen::mainBundleInfo()
@@ -264,20 +328,6 @@ View TarvikSettingsScreen::body(ViewContext& context) const
                                        context.state<bool>("signOutArmed", false)};
     const SettingsConfirmation deletion{context.state<bool>("confirmDelete", false),
                                         context.state<bool>("deleteArmed", false)};
-    const Color primary = themed(context, Colors::textPrimary());
-
-    std::vector<View> identity{View(TarvikAvatar{accountName, accountPictureURL, 76}),
-                               Text(accountName).font(Typography::rowTitle()).foregroundColor(primary)};
-    if (!accountHandle.empty())
-        identity.push_back(Text("@" + accountHandle)
-                               .font(Typography::rowSubtitle())
-                               .foregroundColor(themed(context, Colors::textSecondary())));
-    if (!accountEmail.empty())
-        identity.push_back(
-            Text(accountEmail).font(Typography::caption()).foregroundColor(themed(context, Colors::textTertiary())));
-    const View identityBlock = VStack({.alignment = HorizontalAlignment::center, .spacing = 8}, std::move(identity))
-                                   .frame({.maxWidth = infinity})
-                                   .padding(Edge::vertical, 16);
 
     const View accountSection = settingsSection(
         context, TarvikL10n::s("settings.section.account"),
@@ -297,34 +347,11 @@ View TarvikSettingsScreen::body(ViewContext& context) const
         {settingsToggleRow(context, "person.badge.shield.checkmark", TarvikL10n::s("settings.security.autoadd"),
                            TarvikL10n::s("settings.security.autoadd.detail"), anyoneCanAdd, false)});
 
-    std::vector<View> chips;
-    for (const TarvikAppearance each : TarvikAppearanceCases::allCases)
-        chips.push_back(View(TarvikChip{.title = TarvikAppearanceCases::localizedName(each),
-                                        .icon = SystemImage(std::string(TarvikAppearanceCases::symbol(each))),
-                                        .isSelected = appearance.get() == each,
-                                        .isDisabled = false,
-                                        .feedback = TarvikFeedback::selection,
-                                        .action = [chosen = appearance, each] { chosen.set(each); }})
-                            .fixedSize(true, false)
-                            .id(std::string(TarvikAppearanceCases::rawValue(each))));
-    chips.push_back(Spacer());
-    const View appearanceBlock =
-        VStack(
-            {.alignment = HorizontalAlignment::leading, .spacing = 8},
-            {HStack({.alignment = VerticalAlignment::center, .spacing = 12},
-                    {settingsIcon(context, "paintpalette"),
-                     Text(TarvikL10n::s("settings.appearance")).font(Typography::rowTitle()).foregroundColor(primary),
-                     Spacer()}),
-             HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(chips))
-                 .padding(Edge::leading, 34)})
-            .padding(EdgeInsets{.top = 12, .leading = 20, .bottom = 12, .trailing = 20})
-            .overlay(settingsHairline(context, 54), Alignment::bottom);
-
     // This application has no system settings page of its own to open.
     const std::function<void()> systemSettings = [] {};
     const View preferencesSection = settingsSection(
         context, TarvikL10n::s("settings.section.preferences"),
-        {appearanceBlock,
+        {settingsAppearance(context, appearance),
          settingsToggleRow(context, "hand.tap", TarvikL10n::s("settings.haptics"),
                            TarvikL10n::s("settings.haptics.detail"), hapticsEnabled, true),
          settingsRow(context, "bell", "settings.notifications", "settings.system.detail", TarvikRowTrailing::chevron(),
@@ -340,25 +367,12 @@ View TarvikSettingsScreen::body(ViewContext& context) const
          settingsRow(context, "puzzlepiece.extension", "settings.integrations", std::nullopt,
                      TarvikRowTrailing::chevron(), false, onOpenIntegrations)});
 
-    const View aboutSection = settingsSection(
-        context, TarvikL10n::s("settings.section.about"),
-        {settingsRow(context, "questionmark.circle", "settings.help", std::nullopt, TarvikRowTrailing::chevron(), true,
-                     [] { settingsOpen(sitePage("/help")); }),
-         settingsRow(context, "envelope", "settings.feedback", std::nullopt, TarvikRowTrailing::chevron(), true,
-                     [] { settingsOpen(feedbackMail()); }),
-         settingsRow(context, "hand.raised", "settings.privacy", std::nullopt, TarvikRowTrailing::chevron(), true,
-                     [] { settingsOpen(sitePage("/privacy")); }),
-         settingsRow(context, "doc.text", "settings.terms", std::nullopt, TarvikRowTrailing::chevron(), true,
-                     [] { settingsOpen(sitePage("/terms")); }),
-         settingsRow(context, "info.circle", "settings.version", std::nullopt, TarvikRowTrailing::valueOnly(version),
-                     false, nullptr)});
-
-    std::vector<View> blocks{identityBlock,
+    std::vector<View> blocks{settingsIdentity(context, *this),
                              accountSection,
                              securitySection,
                              preferencesSection,
                              defaultsSection,
-                             aboutSection,
+                             settingsAbout(context, version),
                              settingsActionButton(context, "rectangle.portrait.and.arrow.right", "settings.signout",
                                                   [signOut] { signOut.open(); })};
     if (onDeleteAccount)

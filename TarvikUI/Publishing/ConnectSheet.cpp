@@ -40,6 +40,75 @@ View field(ViewContext& context, const std::string& title, const std::string& pl
                        .background(RoundedRectangle(14).fill(tarvik::themed(context, Colors::fillOnSheet())))});
 }
 
+// The private key's label, a note when one is kept, and the field it is pasted into.
+View privateKeyBlock(ViewContext& context, bool stored, const Binding<std::string>& pem)
+{
+    std::vector<View> keyBlock{fieldLabel(context, TarvikL10n::s("asc.field.p8"))};
+    if (stored)
+        keyBlock.push_back(Text(TarvikL10n::s("asc.connect.stored"))
+                               .font(Typography::caption())
+                               .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                               .fixedSize(false, true));
+    keyBlock.push_back(TextField("", pem, Axis::vertical)
+                           .lineLimit(6, 6)
+                           .font(Typography::code())
+                           .frame({.height = 130, .alignment = Alignment::topLeading})
+                           .padding(8)
+                           .background(RoundedRectangle(14).fill(tarvik::themed(context, Colors::fillOnSheet())))
+                           .accessibilityLabel(TarvikL10n::s("asc.field.p8")));
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(keyBlock));
+}
+
+// What is typed into the sheet.
+struct TypedCredentials {
+    Binding<std::string> keyID;
+    Binding<std::string> issuerID;
+    Binding<std::string> pem;
+};
+
+// How a test shows: under way, and what it found or why it failed.
+struct TestShown {
+    Binding<bool> busy;
+    Binding<std::optional<std::string>> result;
+    Binding<std::optional<std::string>> failure;
+};
+
+// Tests the typed key by listing the apps it reaches; a key that works is kept and the owner told,
+// even when the sheet was closed meanwhile.
+std::function<void()> testCredentials(std::function<void(TarvikViewWork::Work)> start, std::function<void()> connected,
+                                      TypedCredentials typed, TestShown shown)
+{
+    return [=] {
+        if (!TarvikASCConnectSheet::canTest(typed.keyID.get(), typed.pem.get()) || shown.busy.get())
+            return;
+        shown.busy.set(true);
+        shown.result.set(std::nullopt);
+        shown.failure.set(std::nullopt);
+        const TarvikASCCredentials credentials(typed.keyID.get(), typed.issuerID.get(), typed.pem.get());
+        start([=](std::stop_token stop) -> std::function<void()> {
+            try {
+                const auto apps = TarvikASCClient(credentials, tarvik::hosted::sharedSession()).apps(stop);
+                credentials.store();
+                const std::string message = TarvikL10n::s("asc.connect.ok", {static_cast<int>(apps.size())});
+                return [=] {
+                    shown.result.set(message);
+                    shown.busy.set(false);
+                    // The success stays in view a moment before the owner moves on.
+                    start([=](std::stop_token wait) -> std::function<void()> {
+                        tarvik::sleepFor(std::chrono::milliseconds(600), wait);
+                        return connected;
+                    });
+                };
+            } catch (const TarvikASCError& error) {
+                return [=, message = error.errorDescription()] {
+                    shown.failure.set(message);
+                    shown.busy.set(false);
+                };
+            }
+        });
+    };
+}
+
 } // namespace ascConnectSheetViews
 
 bool TarvikASCConnectSheet::canTest(const std::string& keyID, const std::string& pem)
@@ -96,20 +165,7 @@ tarvik::views::View TarvikASCConnectSheet::body(tarvik::views::ViewContext& cont
     children.push_back(field(context, TarvikL10n::s("asc.field.keyid"), "ABCD1234EF", keyID));
     children.push_back(
         field(context, TarvikL10n::s("asc.field.issuer"), TarvikL10n::s("asc.field.issuer.placeholder"), issuerID));
-    std::vector<View> keyBlock{fieldLabel(context, TarvikL10n::s("asc.field.p8"))};
-    if (stored.get())
-        keyBlock.push_back(Text(TarvikL10n::s("asc.connect.stored"))
-                               .font(Typography::caption())
-                               .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
-                               .fixedSize(false, true));
-    keyBlock.push_back(TextField("", pem, Axis::vertical)
-                           .lineLimit(6, 6)
-                           .font(Typography::code())
-                           .frame({.height = 130, .alignment = Alignment::topLeading})
-                           .padding(8)
-                           .background(RoundedRectangle(14).fill(tarvik::themed(context, Colors::fillOnSheet())))
-                           .accessibilityLabel(TarvikL10n::s("asc.field.p8")));
-    children.push_back(VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(keyBlock)));
+    children.push_back(privateKeyBlock(context, stored.get().has_value(), pem));
     const auto iconFont = Font::system(15, Font::Weight::medium);
     if (result.get())
         children.push_back(
@@ -120,38 +176,9 @@ tarvik::views::View TarvikASCConnectSheet::body(tarvik::views::ViewContext& cont
 
     // A test goes on when the sheet is closed: a key that works is still kept and the owner told.
     const auto start = TarvikViewWork::lastingStarter(context, work.get());
-    const auto connected = onConnected;
-    const auto test = [=] {
-        if (!canTest(keyID.get(), pem.get()) || busy.get())
-            return;
-        busy.set(true);
-        result.set(std::nullopt);
-        failure.set(std::nullopt);
-        const TarvikASCCredentials credentials(keyID.get(), issuerID.get(), pem.get());
-        start([=](std::stop_token stop) -> std::function<void()> {
-            try {
-                const auto apps = TarvikASCClient(credentials, tarvik::hosted::sharedSession()).apps(stop);
-                credentials.store();
-                const std::string message = TarvikL10n::s("asc.connect.ok", {static_cast<int>(apps.size())});
-                return [=] {
-                    result.set(message);
-                    busy.set(false);
-                    // The success stays in view a moment before the owner moves on.
-                    start([=](std::stop_token wait) -> std::function<void()> {
-                        tarvik::sleepFor(std::chrono::milliseconds(600), wait);
-                        return connected;
-                    });
-                };
-            } catch (const TarvikASCError& error) {
-                return [=, message = error.errorDescription()] {
-                    failure.set(message);
-                    busy.set(false);
-                };
-            }
-        });
-    };
-    children.push_back(parts::actionButton(context, TarvikL10n::s("asc.connect.test"), busy.get(), testable ? 1 : 0.4,
-                                           testable && !busy.get(), test));
+    children.push_back(parts::actionButton(
+        context, TarvikL10n::s("asc.connect.test"), busy.get(), testable ? 1 : 0.4, testable && !busy.get(),
+        testCredentials(start, onConnected, {keyID, issuerID, pem}, {busy, result, failure})));
     if (stored.get()) {
         const auto dismiss = onDismiss;
         // Forgotten on a worker that outlives the sheet; the sheet closes once the key is gone, so

@@ -120,6 +120,39 @@ View publishedView(const ViewContext& context, const std::string& address,
          HStack({.alignment = VerticalAlignment::center, .spacing = 8}, {copy, open})});
 }
 
+// The field for the name the page is served under, with the address's fixed end after it.
+View publishNameRow(const ViewContext& context, const PublishState& state,
+                    const std::function<void(double, std::function<void()>)>& later, const Binding<bool>& focused,
+                    bool publishing)
+{
+    // Every edit is normalised at once, so the field never holds what would change.
+    const Binding<std::string> field([state] { return state.name.get(); },
+                                     [state, later](std::string typed) {
+                                         // Only a new name is an edit: the field reports its text again
+                                         // as it redraws, and a dropped character changes nothing.
+                                         const std::string normalised = TarvikPublishName::normalise(typed);
+                                         if (normalised == state.name.get())
+                                             return;
+                                         state.name.set(normalised);
+                                         state.scheduleCheck(normalised, later);
+                                     });
+    return HStack({.alignment = VerticalAlignment::center, .spacing = 0},
+                  {TextField(TarvikL10n::s("publish.name.placeholder"), field)
+                       .font(Typography::body().withWeight(Font::Weight::semibold))
+                       .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
+                       .focused(focused)
+                       .disabled(publishing)
+                       .id("publish.name"),
+                   Text(TarvikPublishName::servedSuffix())
+                       .font(Typography::body())
+                       .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
+                       .lineLimit(1)
+                       .fixedSize()})
+        .padding(EdgeInsets{.leading = 12, .trailing = 12})
+        .frame({.height = 44})
+        .background(RoundedRectangle(TarvikTokens::Radii::field).fill(tarvik::themed(context, Colors::fillOnCanvas())));
+}
+
 } // namespace
 
 bool TarvikWebPublishSheet::canPublish(const std::string& name, const std::optional<Availability>& availability,
@@ -168,35 +201,8 @@ View TarvikWebPublishSheet::body(ViewContext& context) const
     if (phase.kind == Phase::Kind::published) {
         content = publishedView(context, phase.payload, onCopy, onOpen);
     } else {
-        // Every edit is normalised at once, so the field never holds what would change.
-        const Binding<std::string> field([state] { return state.name.get(); },
-                                         [state, later](std::string typed) {
-                                             // Only a new name is an edit: the field reports its text again
-                                             // as it redraws, and a dropped character changes nothing.
-                                             const std::string normalised = TarvikPublishName::normalise(typed);
-                                             if (normalised == state.name.get())
-                                                 return;
-                                             state.name.set(normalised);
-                                             state.scheduleCheck(normalised, later);
-                                         });
         const bool publishing = phase.kind == Phase::Kind::publishing;
-        const View nameRow =
-            HStack({.alignment = VerticalAlignment::center, .spacing = 0},
-                   {TextField(TarvikL10n::s("publish.name.placeholder"), field)
-                        .font(Typography::body().withWeight(Font::Weight::semibold))
-                        .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
-                        .focused(focused)
-                        .disabled(publishing)
-                        .id("publish.name"),
-                    Text(TarvikPublishName::servedSuffix())
-                        .font(Typography::body())
-                        .foregroundColor(tarvik::themed(context, Colors::textSecondary()))
-                        .lineLimit(1)
-                        .fixedSize()})
-                .padding(EdgeInsets{.leading = 12, .trailing = 12})
-                .frame({.height = 44})
-                .background(
-                    RoundedRectangle(TarvikTokens::Radii::field).fill(tarvik::themed(context, Colors::fillOnCanvas())));
+        const View nameRow = publishNameRow(context, state, later, focused, publishing);
         std::vector<View> editor{Text(TarvikL10n::s("publish.body"))
                                      .font(Typography::caption())
                                      .foregroundColor(tarvik::themed(context, Colors::textSecondary()))

@@ -29,6 +29,90 @@ View capsuleField(View field, const ViewContext& context)
         .background(Capsule().fill(tarvik::themed(context, Colors::fillOnCanvas())));
 }
 
+// The Google button, shown faint: it says whether sign-in through Google is set up.
+View signInGoogleButton(const ViewContext& context, std::function<void()> startGoogle, bool busy)
+{
+    const auto color = [&context](const tarvik::NamedColor& named) { return tarvik::themed(context, named); };
+    return Button(std::move(startGoogle),
+                  HStack({.alignment = VerticalAlignment::center, .spacing = 8},
+                         {View(TarvikGoogleGlyph{18}), Text(TarvikL10n::s("auth.google")).font(Typography::rowTitle())})
+                      .foregroundColor(color(Colors::textPrimary()))
+                      .frame({.maxWidth = infinity})
+                      .frame({.height = 52})
+                      .background(tarvikGlass(View(Color::clear), TarvikGlassStyle::regularInteractive, Capsule()))
+                      .opacity(0.45))
+        .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::commit})
+        .disabled(busy)
+        .accessibilityHint(TarvikL10n::s("auth.google.unconfigured"));
+}
+
+// What is typed to sign in with an e-mail address.
+struct SignInFields {
+    Binding<std::string> email;
+    Binding<std::string> code;
+    Binding<bool> emailFocused;
+};
+
+// The address with its send button and, once a code was sent, the code with its verify button.
+View signInEmailBlock(const ViewContext& context, const SignInFields& fields, bool codeSent, bool busy,
+                      std::function<void()> sendCode, std::function<void()> verify)
+{
+    const auto color = [&context](const tarvik::NamedColor& named) { return tarvik::themed(context, named); };
+    const bool sendable = TarvikSignInScreen::emailLooksValid(fields.email.get());
+    View emailRow = HStack({.alignment = VerticalAlignment::center, .spacing = 8},
+                           {capsuleField(TextField(TarvikL10n::s("auth.email.placeholder"), fields.email)
+                                             .font(Typography::body())
+                                             .focused(fields.emailFocused),
+                                         context),
+                            Button(std::move(sendCode),
+                                   capsuleField(Text(TarvikL10n::s(codeSent ? "auth.email.resend" : "auth.email.send"))
+                                                    .font(Typography::rowTitle())
+                                                    .foregroundColor(color(Colors::textPrimary())),
+                                                context)
+                                       .opacity(sendable ? 1 : 0.4))
+                                .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
+                                .disabled(!sendable || busy)});
+    std::vector<View> emailParts{emailRow};
+    if (codeSent) {
+        const bool codeComplete = tarvik::text::graphemeCount(fields.code.get()) >= 6;
+        emailParts.push_back(
+            HStack(
+                {.alignment = VerticalAlignment::center, .spacing = 8},
+                {capsuleField(TextField(TarvikL10n::s("auth.code.placeholder"), fields.code).font(Typography::code()),
+                              context),
+                 Button(std::move(verify), Text(TarvikL10n::s("auth.code.verify"))
+                                               .font(Typography::rowTitle())
+                                               .foregroundColor(color(Colors::textInverse()))
+                                               .padding(Edge::horizontal, 16)
+                                               .frame({.height = 52})
+                                               .background(Capsule().fill(color(Colors::inverse())))
+                                               .opacity(codeComplete ? 1 : 0.4))
+                     .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::commit})
+                     .disabled(!codeComplete || busy)})
+                .transition(Transition::opacityTransition()));
+    }
+    return tarvikAnimation(VStack({.alignment = HorizontalAlignment::center, .spacing = 8}, std::move(emailParts)),
+                           TarvikMotion::snap, context.env<ReduceMotionKey>(), codeSent);
+}
+
+// The mark, the title and the short text above the buttons.
+View signInHeader(const ViewContext& context)
+{
+    const auto color = [&context](const tarvik::NamedColor& named) { return tarvik::themed(context, named); };
+    return VStack({.alignment = HorizontalAlignment::leading, .spacing = 12},
+                  {View(TarvikMark{48}),
+                   Text(TarvikL10n::s("auth.title"))
+                       .font(Typography::title())
+                       .tracking(-0.4)
+                       .foregroundColor(color(Colors::textPrimary()))
+                       .fixedSize(false, true),
+                   Text(TarvikL10n::s("auth.body"))
+                       .font(Typography::body())
+                       .foregroundColor(color(Colors::textSecondary()))
+                       .fixedSize(false, true)})
+        .frame({.maxWidth = infinity, .alignment = Alignment::leading});
+}
+
 } // namespace signInScreenViews
 
 bool TarvikSignInScreen::emailLooksValid(std::string_view email)
@@ -87,55 +171,9 @@ tarvik::views::View TarvikSignInScreen::body(tarvik::views::ViewContext& context
         begin();
         owner->verify(tarvik::text::trimmingWhitespace(email.get()), code.get(), ended(nullptr));
     };
-    View google =
-        Button(startGoogle,
-               HStack({.alignment = VerticalAlignment::center, .spacing = 8},
-                      {View(TarvikGoogleGlyph{18}), Text(TarvikL10n::s("auth.google")).font(Typography::rowTitle())})
-                   .foregroundColor(color(Colors::textPrimary()))
-                   .frame({.maxWidth = infinity})
-                   .frame({.height = 52})
-                   .background(tarvikGlass(View(Color::clear), TarvikGlassStyle::regularInteractive, Capsule()))
-                   .opacity(0.45))
-            .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::commit})
-            .disabled(busy)
-            .accessibilityHint(TarvikL10n::s("auth.google.unconfigured"));
+    View emailBlock = signInEmailBlock(context, {email, code, emailFocused}, codeSent, busy, sendCode, verify);
 
-    const bool sendable = emailLooksValid(email.get());
-    View emailRow = HStack(
-        {.alignment = VerticalAlignment::center, .spacing = 8},
-        {capsuleField(
-             TextField(TarvikL10n::s("auth.email.placeholder"), email).font(Typography::body()).focused(emailFocused),
-             context),
-         Button(sendCode, capsuleField(Text(TarvikL10n::s(codeSent ? "auth.email.resend" : "auth.email.send"))
-                                           .font(Typography::rowTitle())
-                                           .foregroundColor(color(Colors::textPrimary())),
-                                       context)
-                              .opacity(sendable ? 1 : 0.4))
-             .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
-             .disabled(!sendable || busy)});
-    std::vector<View> emailParts{emailRow};
-    if (codeSent) {
-        const bool codeComplete = tarvik::text::graphemeCount(code.get()) >= 6;
-        emailParts.push_back(
-            HStack({.alignment = VerticalAlignment::center, .spacing = 8},
-                   {capsuleField(TextField(TarvikL10n::s("auth.code.placeholder"), code).font(Typography::code()),
-                                 context),
-                    Button(verify, Text(TarvikL10n::s("auth.code.verify"))
-                                       .font(Typography::rowTitle())
-                                       .foregroundColor(color(Colors::textInverse()))
-                                       .padding(Edge::horizontal, 16)
-                                       .frame({.height = 52})
-                                       .background(Capsule().fill(color(Colors::inverse())))
-                                       .opacity(codeComplete ? 1 : 0.4))
-                        .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::commit})
-                        .disabled(!codeComplete || busy)})
-                .transition(Transition::opacityTransition()));
-    }
-    View emailBlock = tarvikAnimation(
-        VStack({.alignment = HorizontalAlignment::center, .spacing = 8}, std::move(emailParts)), TarvikMotion::snap,
-        context.env<ReduceMotionKey>(), codeSent);
-
-    std::vector<View> controls{google, emailBlock};
+    std::vector<View> controls{signInGoogleButton(context, startGoogle, busy), emailBlock};
     if (error.get())
         controls.push_back(Text(*error.get())
                                .font(Typography::caption())
@@ -157,21 +195,8 @@ tarvik::views::View TarvikSignInScreen::body(tarvik::views::ViewContext& context
                            .fixedSize(false, true)
                            .padding(Edge::top, 8));
 
-    View header = VStack({.alignment = HorizontalAlignment::leading, .spacing = 12},
-                         {View(TarvikMark{48}),
-                          Text(TarvikL10n::s("auth.title"))
-                              .font(Typography::title())
-                              .tracking(-0.4)
-                              .foregroundColor(color(Colors::textPrimary()))
-                              .fixedSize(false, true),
-                          Text(TarvikL10n::s("auth.body"))
-                              .font(Typography::body())
-                              .foregroundColor(color(Colors::textSecondary()))
-                              .fixedSize(false, true)})
-                      .frame({.maxWidth = infinity, .alignment = Alignment::leading});
-
     return VStack({.alignment = HorizontalAlignment::center, .spacing = 0},
-                  {Spacer(0), header, Spacer(32),
+                  {Spacer(0), signInHeader(context), Spacer(32),
                    VStack({.alignment = HorizontalAlignment::center, .spacing = 8}, std::move(controls))})
         .padding(EdgeInsets{.top = 0, .leading = 20, .bottom = 24, .trailing = 20})
         .frame({.maxWidth = infinity, .maxHeight = infinity})

@@ -58,6 +58,26 @@ View simulatePaneNote(ColorScheme scheme, const std::string& text)
         .fixedSize(false, true);
 }
 
+// What the last prediction check found: how much it recalled, and what it missed, hit and overreached.
+View simulateCheckCard(ColorScheme scheme, const TarvikPredictionCheck& check)
+{
+    namespace pieces = tarvik::worldpanes;
+    std::vector<View> checkItems{
+        simulatePaneTitle(scheme, "world.sim.check"), simulatePaneNote(scheme, check.intent),
+        pieces::measureLabel(scheme, TarvikL10n::s("world.sim.recall"), check.recall(), false)};
+    if (const auto missed = check.missed(); !missed.empty())
+        checkItems.push_back(
+            pieces::list(scheme, TarvikL10n::s("world.sim.missed"), missed, Colors::diffRemove().resolved(scheme)));
+    if (const auto hit = check.hit(); !hit.empty())
+        checkItems.push_back(pieces::list(scheme, TarvikL10n::s("world.sim.hit"), hit));
+    if (const auto overreach = check.overreach(); !overreach.empty())
+        checkItems.push_back(pieces::list(scheme, TarvikL10n::s("world.sim.overreach"), overreach));
+    if (check.wasComplete())
+        checkItems.push_back(simulatePaneNote(scheme, TarvikL10n::s("world.sim.complete")));
+    return pieces::card(scheme,
+                        {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(checkItems))});
+}
+
 } // namespace
 
 std::string TarvikWorldSimulatePane::shortCount(int users)
@@ -126,22 +146,8 @@ View TarvikWorldSimulatePane::body(ViewContext& context) const
     std::vector<View> cards{pieces::card(
         scheme, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(failureItems))})};
 
-    if (lastCheck) {
-        std::vector<View> checkItems{
-            simulatePaneTitle(scheme, "world.sim.check"), simulatePaneNote(scheme, lastCheck->intent),
-            pieces::measureLabel(scheme, TarvikL10n::s("world.sim.recall"), lastCheck->recall(), false)};
-        if (const auto missed = lastCheck->missed(); !missed.empty())
-            checkItems.push_back(
-                pieces::list(scheme, TarvikL10n::s("world.sim.missed"), missed, Colors::diffRemove().resolved(scheme)));
-        if (const auto hit = lastCheck->hit(); !hit.empty())
-            checkItems.push_back(pieces::list(scheme, TarvikL10n::s("world.sim.hit"), hit));
-        if (const auto overreach = lastCheck->overreach(); !overreach.empty())
-            checkItems.push_back(pieces::list(scheme, TarvikL10n::s("world.sim.overreach"), overreach));
-        if (lastCheck->wasComplete())
-            checkItems.push_back(simulatePaneNote(scheme, TarvikL10n::s("world.sim.complete")));
-        cards.push_back(pieces::card(
-            scheme, {VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(checkItems))}));
-    }
+    if (lastCheck)
+        cards.push_back(simulateCheckCard(scheme, *lastCheck));
 
     std::vector<View> counts;
     for (const int count : userCounts) {

@@ -350,6 +350,144 @@ bool idealServes(const TextLayoutResult& ideal, std::optional<double> width, boo
     return !ideal.tail && (!width || *width >= ideal.size.width) && (!anyHeight || singleLine);
 }
 
+// A layout already made for another proposal that shows the same as one for this proposal would,
+// or nothing.
+std::shared_ptr<const TextLayoutResult> servingLayout(TextLayoutCache& layouts, const QString& content,
+                                                      const EnvironmentValues& env, std::optional<double> width,
+                                                      std::optional<double> height)
+{
+    if (!width && !height)
+        return nullptr;
+    // The layout offered no width, where it serves this proposal: reuse it rather than shape the
+    // text again.
+    auto ideal = layouts.find(layoutKey(content, std::nullopt, height, env));
+    bool anyHeight = false;
+    if (!ideal && height) {
+        ideal = layouts.find(layoutKey(content, std::nullopt, std::nullopt, env));
+        anyHeight = true;
+    }
+    if (ideal && idealServes(*ideal, width, anyHeight))
+        return ideal;
+    // Text laid out whole at this width, then placed in at least the height it took, breaks its
+    // lines the same: reuse that layout rather than shape the text a second time.
+    if (width && height) {
+        auto measured = layouts.find(layoutKey(content, width, std::nullopt, env));
+        if (measured && !measured->tail && *height >= measured->size.height)
+            return measured;
+    }
+    return nullptr;
+}
+
+// Lays out the last shown line again, shortened with an ellipsis in place of what does not fit,
+// as the result's tail; returns the shortened line's width.
+double layOutTail(TextLayoutResult& result, const std::vector<ResolvedRun>& resolved, const QTextLine& last, int shown,
+                  double available, TruncationMode truncation)
+{
+    QString rest = result.layout->text().mid(last.textStart());
+    rest.replace(QChar::LineSeparator, ' ');
+    int formatIndex = 0;
+    int pos = 0;
+    for (std::size_t i = 0; i < resolved.size(); ++i) {
+        if (pos + resolved[i].text.size() > last.textStart()) {
+            formatIndex = int(i);
+            break;
+        }
+        pos += int(resolved[i].text.size());
+    }
+    Qt::TextElideMode mode = truncation == TruncationMode::middle ? Qt::ElideMiddle
+                             : truncation == TruncationMode::head ? Qt::ElideLeft
+                                                                  : Qt::ElideRight;
+    if (shown == 1 && truncation != TruncationMode::tail) {
+        rest = result.layout->text();
+        rest.replace(QChar::LineSeparator, ' ');
+    }
+    const Elided cut = elide(rest, resolved[formatIndex].format.font(), mode, available);
+    const QString& elided = cut.text;
+    result.tail = std::make_unique<QTextLayout>();
+    std::vector<ResolvedRun> tailRuns;
+    if (mode == Qt::ElideRight && elided.endsWith(QChar(0x2026)) && elided.size() - 1 <= rest.size()) {
+        // Keep each run's own format up to the cut, then the ellipsis.
+        int keep = int(elided.size()) - 1;
+        int runStart = 0;
+        for (const auto& run : resolved) {
+            int runEnd = runStart + int(run.text.size());
+            int from = std::max(runStart, int(last.textStart()));
+            int to = std::min(runEnd, int(last.textStart()) + keep);
+            if (from < to)
+                tailRuns.push_back({rest.mid(from - last.textStart(), to - from), run.format});
+            runStart = runEnd;
+        }
+        QTextCharFormat endFormat = tailRuns.empty() ? resolved[formatIndex].format : tailRuns.back().format;
+        tailRuns.push_back({QString(QChar(0x2026)), endFormat});
+    } else {
+        tailRuns.push_back({elided, resolved[formatIndex].format});
+    }
+    std::vector<double> th;
+    double tn = 0;
+    result.tailFormat = tailRuns.front().format;
+    buildLayout(*result.tail, tailRuns, 1e7, Qt::AlignLeft, 1, 1e9, 0, th, tn);
+    result.tailY = last.y();
+    result.clipHeight = last.y();
+    return cut.width;
+}
+
+// Shapes the text into the result within the proposal; returns whether every line is shown whole,
+// so that any taller height lays out the same.
+bool layOutRuns(TextLayoutResult& result, const std::vector<ResolvedRun>& resolved, const EnvironmentValues& env,
+                std::optional<double> width, std::optional<double> height)
+{
+    const auto limits = env.get<LineLimitKey>();
+    const TextAlignment alignment = env.get<MultilineTextAlignmentKey>();
+    const double lineSpacing = env.get<LineSpacingKey>();
+    Qt::Alignment align = alignment == TextAlignment::center     ? Qt::AlignHCenter
+                          : alignment == TextAlignment::trailing ? Qt::AlignRight
+                                                                 : Qt::AlignLeft;
+    // A little slack so that text laid out again at its own measured width breaks the same way.
+    double lineWidth = width ? std::max(*width + 0.5, 0.5) : 1e7;
+    int maxLines = limits.max.value_or(0);
+    double maxHeight = height ? *height : 1e9;
+    std::vector<double> heights;
+    double natural = 0;
+    result.layoutFormat = resolved.front().format;
+    result.layout = std::make_unique<QTextLayout>();
+    buildLayout(*result.layout, resolved, lineWidth, Qt::AlignLeft, maxLines, maxHeight, lineSpacing, heights, natural);
+    double textWidth = width ? std::min(*width, natural) : natural;
+    if (align != Qt::AlignLeft) {
+        result.layout = std::make_unique<QTextLayout>();
+        buildLayout(*result.layout, resolved, textWidth + 0.5, align, maxLines, maxHeight, lineSpacing, heights,
+                    natural);
+    }
+    const int total = result.layout->lineCount();
+    const int shown = shownLineCount(heights, total, maxLines, maxHeight);
+    bool truncated = shown < total ||
+                     (shown == total && total > 0 &&
+                      result.layout->lineAt(total - 1).textStart() + result.layout->lineAt(total - 1).textLength() <
+                          result.layout->text().size());
+    const double h = std::accumulate(heights.begin(), heights.begin() + shown, 0.0);
+    QTextLine first = result.layout->lineAt(0);
+    result.firstBaseline = first.y() + first.ascent();
+    QTextLine last = result.layout->lineAt(shown - 1);
+    result.lastBaseline = last.y() + last.ascent();
+    result.lineCount = shown;
+    result.clipHeight = h;
+    double tailWidth = 0;
+    if (truncated || (!width && shown < total))
+        tailWidth = layOutTail(result, resolved, last, shown, width ? *width : natural, env.get<TruncationModeKey>());
+    // The width of what is drawn: a truncated last line counts as its shortened form, so that
+    // text offered the width it reported lays out the same way and reports it again.
+    double shownWidth = 0;
+    const int wholeLines = result.tail ? shown - 1 : shown;
+    for (int i = 0; i < wholeLines; ++i)
+        shownWidth = std::max(shownWidth, result.layout->lineAt(i).naturalTextWidth());
+    if (result.tail)
+        shownWidth = std::max(shownWidth, tailWidth);
+    double reported = std::ceil(shownWidth * 100) / 100;
+    if (width)
+        reported = std::min(*width, reported);
+    result.size = {reported, h};
+    return !truncated && shown == total;
+}
+
 // `layoutText` for runs whose content key is `content`.
 std::shared_ptr<const TextLayoutResult> layoutKeyedText(const QString& content, const std::vector<TextRun>& runs,
                                                         const EnvironmentValues& env,
@@ -358,141 +496,21 @@ std::shared_ptr<const TextLayoutResult> layoutKeyedText(const QString& content, 
 {
     const std::optional<double> width = finiteLength(proposedWidth);
     const std::optional<double> height = finiteLength(proposedHeight);
-    auto limits = env.get<LineLimitKey>();
-    TextAlignment alignment = env.get<MultilineTextAlignmentKey>();
-    TruncationMode truncation = env.get<TruncationModeKey>();
-    const double lineSpacing = env.get<LineSpacingKey>();
     const QString key = layoutKey(content, width, height, env);
     TextLayoutCache& layouts = cache();
     if (auto found = layouts.find(key))
         return found;
-    if (width || height) {
-        // The layout offered no width, where it serves this proposal: reuse it rather than shape
-        // the text again.
-        auto ideal = layouts.find(layoutKey(content, std::nullopt, height, env));
-        bool anyHeight = false;
-        if (!ideal && height) {
-            ideal = layouts.find(layoutKey(content, std::nullopt, std::nullopt, env));
-            anyHeight = true;
-        }
-        if (ideal && idealServes(*ideal, width, anyHeight)) {
-            layouts.insert(key, ideal);
-            return ideal;
-        }
-        // Text laid out whole at this width, then placed in at least the height it took, breaks its
-        // lines the same: reuse that layout rather than shape the text a second time.
-        if (width && height) {
-            const auto measured = layouts.find(layoutKey(content, width, std::nullopt, env));
-            if (measured && !measured->tail && *height >= measured->size.height) {
-                layouts.insert(key, measured);
-                return measured;
-            }
-        }
+    if (auto serving = servingLayout(layouts, content, env, width, height)) {
+        layouts.insert(key, serving);
+        return serving;
     }
 
     const auto resolved = resolve(runs, env);
     auto result = std::make_shared<TextLayoutResult>();
     // Whether every line fits the offered height, so that any taller height lays out the same.
     bool allLinesShown = true;
-    if (!hasNoText(resolved)) {
-        Qt::Alignment align = alignment == TextAlignment::center     ? Qt::AlignHCenter
-                              : alignment == TextAlignment::trailing ? Qt::AlignRight
-                                                                     : Qt::AlignLeft;
-        // A little slack so that text laid out again at its own measured width breaks the same way.
-        double lineWidth = width ? std::max(*width + 0.5, 0.5) : 1e7;
-        int maxLines = limits.max.value_or(0);
-        double maxHeight = height ? *height : 1e9;
-        std::vector<double> heights;
-        double natural = 0;
-        result->layoutFormat = resolved.front().format;
-        result->layout = std::make_unique<QTextLayout>();
-        buildLayout(*result->layout, resolved, lineWidth, Qt::AlignLeft, maxLines, maxHeight, lineSpacing, heights,
-                    natural);
-        double textWidth = width ? std::min(*width, natural) : natural;
-        if (align != Qt::AlignLeft) {
-            result->layout = std::make_unique<QTextLayout>();
-            buildLayout(*result->layout, resolved, textWidth + 0.5, align, maxLines, maxHeight, lineSpacing, heights,
-                        natural);
-        }
-        const int total = result->layout->lineCount();
-        const int shown = shownLineCount(heights, total, maxLines, maxHeight);
-        bool truncated = shown < total || (shown == total && total > 0 &&
-                                           result->layout->lineAt(total - 1).textStart() +
-                                                   result->layout->lineAt(total - 1).textLength() <
-                                               result->layout->text().size());
-        const double h = std::accumulate(heights.begin(), heights.begin() + shown, 0.0);
-        QTextLine first = result->layout->lineAt(0);
-        result->firstBaseline = first.y() + first.ascent();
-        QTextLine last = result->layout->lineAt(shown - 1);
-        result->lastBaseline = last.y() + last.ascent();
-        result->lineCount = shown;
-        result->clipHeight = h;
-        double tailWidth = 0;
-        if (truncated || (!width && shown < total)) {
-            // The last shown line ends with an ellipsis in place of what does not fit.
-            QString rest = result->layout->text().mid(last.textStart());
-            rest.replace(QChar::LineSeparator, ' ');
-            int formatIndex = 0;
-            int pos = 0;
-            for (std::size_t i = 0; i < resolved.size(); ++i) {
-                if (pos + resolved[i].text.size() > last.textStart()) {
-                    formatIndex = int(i);
-                    break;
-                }
-                pos += int(resolved[i].text.size());
-            }
-            double available = width ? *width : natural;
-            Qt::TextElideMode mode = truncation == TruncationMode::middle ? Qt::ElideMiddle
-                                     : truncation == TruncationMode::head ? Qt::ElideLeft
-                                                                          : Qt::ElideRight;
-            if (shown == 1 && truncation != TruncationMode::tail) {
-                rest = result->layout->text();
-                rest.replace(QChar::LineSeparator, ' ');
-            }
-            const Elided cut = elide(rest, resolved[formatIndex].format.font(), mode, available);
-            const QString& elided = cut.text;
-            tailWidth = cut.width;
-            result->tail = std::make_unique<QTextLayout>();
-            std::vector<ResolvedRun> tailRuns;
-            if (mode == Qt::ElideRight && elided.endsWith(QChar(0x2026)) && elided.size() - 1 <= rest.size()) {
-                // Keep each run's own format up to the cut, then the ellipsis.
-                int keep = int(elided.size()) - 1;
-                int runStart = 0;
-                for (const auto& run : resolved) {
-                    int runEnd = runStart + int(run.text.size());
-                    int from = std::max(runStart, int(last.textStart()));
-                    int to = std::min(runEnd, int(last.textStart()) + keep);
-                    if (from < to)
-                        tailRuns.push_back({rest.mid(from - last.textStart(), to - from), run.format});
-                    runStart = runEnd;
-                }
-                QTextCharFormat endFormat = tailRuns.empty() ? resolved[formatIndex].format : tailRuns.back().format;
-                tailRuns.push_back({QString(QChar(0x2026)), endFormat});
-            } else {
-                tailRuns.push_back({elided, resolved[formatIndex].format});
-            }
-            std::vector<double> th;
-            double tn = 0;
-            result->tailFormat = tailRuns.front().format;
-            buildLayout(*result->tail, tailRuns, 1e7, Qt::AlignLeft, 1, 1e9, 0, th, tn);
-            result->tailY = last.y();
-            result->clipHeight = last.y();
-            natural = std::max(natural, 0.0);
-        }
-        // The width of what is drawn: a truncated last line counts as its shortened form, so that
-        // text offered the width it reported lays out the same way and reports it again.
-        double shownWidth = 0;
-        const int wholeLines = result->tail ? shown - 1 : shown;
-        for (int i = 0; i < wholeLines; ++i)
-            shownWidth = std::max(shownWidth, result->layout->lineAt(i).naturalTextWidth());
-        if (result->tail)
-            shownWidth = std::max(shownWidth, tailWidth);
-        double reported = std::ceil(shownWidth * 100) / 100;
-        if (width)
-            reported = std::min(*width, reported);
-        result->size = {reported, h};
-        allLinesShown = !truncated && shown == total;
-    }
+    if (!hasNoText(resolved))
+        allLinesShown = layOutRuns(*result, resolved, env, width, height);
 
     layouts.insert(key, result);
     // A whole layout is also the one for any taller height, and for the width it reported, which
