@@ -274,6 +274,19 @@ View withPhoneModelSheet(View view, Binding<bool> showModel, TarvikMacModel* mod
         [owner](const TarvikModel&, const std::string& label) { owner->effort = label; });
 }
 
+// The owner's passing notice, as an alert that clears it when dismissed.
+View withPhoneNotice(const View& screen, const std::shared_ptr<TarvikPhoneConversations>& owner)
+{
+    const Binding<bool> noticeShown([owner] { return owner->notice.get().has_value(); },
+                                    [owner](bool isShown) {
+                                        if (!isShown)
+                                            owner->notice = std::optional<std::string>();
+                                    });
+    return screen.alert(owner->notice.get().value_or(std::string()), noticeShown,
+                        {AlertButton{TarvikL10n::s("common.ok"), ButtonRole::none,
+                                     [owner] { owner->notice = std::optional<std::string>(); }}});
+}
+
 // The conversation the owner shows, on the conversation screen, with the model and attach sheets.
 View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_ptr<TarvikPhoneConversations>& owner,
                  Binding<bool> drawerOpen)
@@ -362,15 +375,7 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
                                     std::int64_t option) { owner->answer(block, question, option); },
         .onConfirmWorkPlan = [owner](const tarvik::Uuid& block) { owner->confirm(block); },
     });
-    const Binding<bool> noticeShown([owner] { return owner->notice.get().has_value(); },
-                                    [owner](bool isShown) {
-                                        if (!isShown)
-                                            owner->notice = std::optional<std::string>();
-                                    });
-    const View withNotice = screen.alert(owner->notice.get().value_or(std::string()), noticeShown,
-                                         {AlertButton{TarvikL10n::s("common.ok"), ButtonRole::none,
-                                                      [owner] { owner->notice = std::optional<std::string>(); }}});
-    const View withModels = withPhoneModelSheet(withNotice, showModel, model, owner, modelName);
+    const View withModels = withPhoneModelSheet(withPhoneNotice(screen, owner), showModel, model, owner, modelName);
     return tarvikAttachSheet(withModels, showAttach, Binding<TarvikMode>(owner->mode), owner->platform.get(),
                              std::nullopt, inProject, shown == Shown::fresh ? owner->freshTool.get() : std::nullopt,
                              TarvikAttachSheetCallbacks{
