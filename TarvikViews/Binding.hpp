@@ -26,6 +26,8 @@ public:
     }
 
     T get() const { return m_access->get(); }
+    // Whether both are copies of one binding: reading and writing them reaches the same value.
+    bool sameAs(const Binding& other) const { return m_access == other.m_access; }
     T operator*() const { return get(); }
     void set(T value) const { m_access->set(std::move(value)); }
 

@@ -4,7 +4,7 @@
 // pet (avatar, heading, caption, badge, toggle): one frame after toggling one pet (perform, save,
 // rebuild, lay out, paint; goal at most 8 ms and at most 1.5x the same screen written directly as
 // view-layer rows over the same data, built lazily as one would by hand), and one frame after
-// scrolling by a screen (at most 8 ms).
+// scrolling by a screen (at most 8 ms). The toggle is measured again over 10,000 rows (also at most 8 ms).
 
 #include "TarvikPlatform/BackgroundSaver.hpp"
 #include "TarvikPlatform/Uuid.hpp"
@@ -68,9 +68,9 @@ using E = TarvikElement;
 using S = TarvikSource;
 
 // The clinic's screen: how many pets are done, then a card per pet.
-TarvikAppDocument clinicScreen()
+TarvikAppDocument clinicScreen(int rows)
 {
-    TarvikAppDocument document = clinicWithRows(1000);
+    TarvikAppDocument document = clinicWithRows(rows);
     const TarvikElement card = E::Card{
         {E::Row{12,
                 {E::Avatar{S::field("name"), std::nullopt, std::nullopt},
@@ -117,26 +117,26 @@ View framedApp(const std::shared_ptr<TarvikAppStore>& store)
 void performTogglingOnePet(benchmark::State& state)
 {
     BenchHome home;
-    TarvikAppStore store(clinicScreen());
+    TarvikAppStore store(clinicScreen(static_cast<int>(state.range(0))));
     const TarvikAction toggle = TarvikAction::ToggleField{"pets", "done"};
     for (auto _ : state)
         store.perform(toggle, store.collections.peek().at("pets")[3], [](const std::optional<std::string>&) {});
 }
-BENCHMARK(performTogglingOnePet)->Unit(benchmark::kMillisecond);
+BENCHMARK(performTogglingOnePet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void countDonePets(benchmark::State& state)
 {
     BenchHome home;
-    const TarvikAppStore store(clinicScreen());
+    const TarvikAppStore store(clinicScreen(static_cast<int>(state.range(0))));
     for (auto _ : state)
         benchmark::DoNotOptimize(store.resolve(S::countWhere("pets", "done"), std::nullopt));
 }
-BENCHMARK(countDonePets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(countDonePets)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void frameAfterTogglingOnePet(benchmark::State& state)
 {
     BenchHome home;
-    auto store = std::make_shared<TarvikAppStore>(clinicScreen());
+    auto store = std::make_shared<TarvikAppStore>(clinicScreen(static_cast<int>(state.range(0))));
     TestHost host(framedApp(store), {390, 844});
     host.setScale(2);
     showRevealedApp(host);
@@ -148,7 +148,7 @@ void frameAfterTogglingOnePet(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(frameAfterTogglingOnePet)->Unit(benchmark::kMillisecond);
+BENCHMARK(frameAfterTogglingOnePet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The same screen written directly with the view layer over the same rows.
 // Comparable, as one writes a row by hand so that the rows a change leaves alone are not drawn again.
@@ -204,7 +204,7 @@ struct DirectScreen {
 
 void frameAfterTogglingOnePetWrittenDirectly(benchmark::State& state)
 {
-    Tracked<std::vector<TarvikRow>> pets(*clinicWithRows(1000).collections.front().records);
+    Tracked<std::vector<TarvikRow>> pets(*clinicWithRows(static_cast<int>(state.range(0))).collections.front().records);
     TestHost host(
         View(TarvikDevicePreview(TarvikPreviewDevice::phone, {}, [&pets] { return View(DirectScreen{pets}); })),
         {390, 844});
@@ -216,12 +216,12 @@ void frameAfterTogglingOnePetWrittenDirectly(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(frameAfterTogglingOnePetWrittenDirectly)->Unit(benchmark::kMillisecond);
+BENCHMARK(frameAfterTogglingOnePetWrittenDirectly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void frameAfterScrollingAScreen(benchmark::State& state)
 {
     BenchHome home;
-    auto store = std::make_shared<TarvikAppStore>(clinicScreen());
+    auto store = std::make_shared<TarvikAppStore>(clinicScreen(1000));
     TestHost host(framedApp(store), {390, 844});
     host.setScale(2);
     showRevealedApp(host);
@@ -240,8 +240,13 @@ BENCHMARK(frameAfterScrollingAScreen)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     return runGuiBenchmarks(argc, argv, [](const BenchmarkTimes& times) {
-        printFrameTarget(times, "frameAfterTogglingOnePet", "frame after toggling one pet", 8);
-        printFrameTarget(times, "frameAfterTogglingOnePetWrittenDirectly", "the same written directly", 8);
+        for (const char* rows : {"1000", "10000"}) {
+            const std::string shown = std::string(" of ") + rows;
+            printFrameTarget(times, std::string("frameAfterTogglingOnePet/") + rows,
+                             ("frame after toggling one pet" + shown).c_str(), 8);
+            printFrameTarget(times, std::string("frameAfterTogglingOnePetWrittenDirectly/") + rows,
+                             ("the same written directly" + shown).c_str(), 8);
+        }
         printFrameTarget(times, "frameAfterScrollingAScreen", "frame after scrolling a screen", 8);
     });
 }

@@ -239,6 +239,30 @@ void TarvikAppStore::perform(const TarvikAction& action, const std::optional<Rec
                action.kind());
 }
 
+std::shared_ptr<const std::vector<std::string>> TarvikAppStore::rowIDs(const std::string& collection) const
+{
+    const auto& live = collections.get();
+    const auto found = live.find(collection);
+    if (found == live.end())
+        return std::make_shared<const std::vector<std::string>>();
+    const std::vector<Record>& rows = found->second;
+    RowIDs& kept = m_rowIDs[collection];
+    const bool same = kept.text && std::equal(kept.ids.begin(), kept.ids.end(), rows.begin(), rows.end(),
+                                              [](const tarvik::Uuid& id, const Record& row) { return id == row.id; });
+    if (same)
+        return kept.text;
+    kept.ids.clear();
+    kept.ids.reserve(rows.size());
+    std::vector<std::string> text;
+    text.reserve(rows.size());
+    for (const Record& row : rows) {
+        kept.ids.push_back(row.id);
+        text.push_back(row.id.string());
+    }
+    kept.text = std::make_shared<const std::vector<std::string>>(std::move(text));
+    return kept.text;
+}
+
 TarvikValue TarvikAppStore::resolve(const TarvikSource& source, const std::optional<Record>& record) const
 {
     const auto rowsOf = [this](const std::string& collection) -> const std::vector<Record>* {

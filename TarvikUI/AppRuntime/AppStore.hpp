@@ -74,6 +74,10 @@ public:
     // element that acts. Changing actions save, then push the changed row without waiting; the
     // pushes of one collection reach the share one after another, in the order of the changes.
     void perform(const TarvikAction& action, const std::optional<Record>& record, const Navigate& navigate);
+    // The ids of a collection's rows as text, in order; none for a collection that is not there. The
+    // very same list comes back while no row comes, goes or moves, which tells a lazy stack given it
+    // that its rows are the ones it has.
+    std::shared_ptr<const std::vector<std::string>> rowIDs(const std::string& collection) const;
     // The source's value now; missing things give empty text or 0.
     TarvikValue resolve(const TarvikSource& source, const std::optional<Record>& record) const;
     // The action of the first button, in document order, whose label is `label`.
@@ -114,6 +118,12 @@ private:
     std::shared_ptr<tarvik::UserDefaults> m_defaults;
     tarvik::WorkHandoff m_work;
     std::vector<std::shared_ptr<PullWatch>> m_watches;
+    // The last id lists `rowIDs` gave, by collection, with the ids they were made from.
+    struct RowIDs {
+        std::vector<tarvik::Uuid> ids;
+        std::shared_ptr<const std::vector<std::string>> text;
+    };
+    mutable std::map<std::string, RowIDs> m_rowIDs;
     // A collection has a lane while one of its pushes is being sent.
     std::map<std::string, PushLane> m_pushLanes;
 };

@@ -115,12 +115,19 @@ View TarvikElementView::Drawing::list(const TarvikElement::List& list) const
             .padding(Edge::vertical, 28)
             .background(RoundedRectangle(corner()).fill(theme.accent.opacity(0.06)));
     // Rows are known by their id, so a row keeps its place when rows before it come and go. They
-    // are built as they come into view: a frame of a long collection costs the rows on screen.
-    std::vector<View> rows;
-    rows.reserve(found->second.size());
-    for (const auto& row : found->second)
-        rows.push_back(child(list.row, row).id(row.id.string()));
-    return LazyVStack(VStackOptions{.alignment = HorizontalAlignment::center, .spacing = 12}, std::move(rows))
+    // are built as they come into view, from the rows as they are then (the list is made again
+    // whenever they change): a frame of a long collection costs the rows on screen, and a change to
+    // one row leaves the id list, and so every other row, as it was.
+    const auto ids = view.store->rowIDs(list.collection);
+    View rows = ForEachIndexed(ids, [ids, row = list.row, store = view.store, path = view.path,
+                                     collection = list.collection](std::size_t index) {
+        const auto& live = store->collections.peek();
+        const auto found = live.find(collection);
+        if (found == live.end() || index >= found->second.size())
+            return EmptyView();
+        return View(TarvikElementView{row, store, found->second[index], path}).id((*ids)[index]);
+    });
+    return LazyVStack(VStackOptions{.alignment = HorizontalAlignment::center, .spacing = 12}, {std::move(rows)})
         .frame({.maxWidth = infinity});
 }
 

@@ -32,6 +32,14 @@ struct TarvikElementView {
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 
+    // The same element over the same row draws the same: a list made again after one row changed
+    // evaluates only that row's view. What else a body reads (the store's values, the theme) tells
+    // its view of a change by itself.
+    friend bool operator==(const TarvikElementView& a, const TarvikElementView& b)
+    {
+        return a.store == b.store && a.path.sameAs(b.path) && a.record == b.record && a.element == b.element;
+    }
+
     static tarvik::views::Font font(TarvikElement::Style style, const TarvikResolvedTheme& theme);
     static tarvik::views::Color ink(TarvikElement::Style style, const TarvikResolvedTheme& theme);
     static tarvik::views::Color badgeFill(TarvikElement::Tone tone, const TarvikResolvedTheme& theme);

@@ -220,6 +220,47 @@ TEST_F(AppRuntimeTest, TogglingARowRedrawsThatRowsCardAsAFreshAppShowsIt)
     EXPECT_EQ(host.render(), first);
 }
 
+// A list's cards are made from the rows as they are when the list is shown again: rows that come
+// and go before others leave each card on its own row, and a card whose row did not change still
+// follows the app's state it reads.
+TEST_F(AppRuntimeTest, ListCardsFollowRowsThatComeAndGoAndTheStateTheyRead)
+{
+    TarvikAppDocument document = petsWithToggles();
+    document.initialState = {{"owner", TarvikValue::text("Ada")}};
+    document.screens = {TarvikScreenDoc(
+        "pets", "Pets",
+        E::List{"pets",
+                E::Card{{E::Text{S::field("name"), E::Style::heading}, E::Text{S::state("owner"), E::Style::caption}}},
+                "No pets"})};
+    auto store = std::make_shared<TarvikAppStore>(document);
+    const auto shown = show(store);
+    TestHost& host = *shown;
+    const auto namesInOrder = [&] {
+        std::vector<std::pair<double, std::string>> found;
+        for (const auto& element : host.findAll(textContaining("Pet ")))
+            found.emplace_back(element.frame().y, *element.text());
+        std::ranges::sort(found);
+        std::vector<std::string> names;
+        for (const auto& [y, name] : found)
+            names.push_back(name);
+        return names;
+    };
+
+    store->perform(TarvikAction::DeleteCurrent{"pets"}, store->collections.peek().at("pets")[2],
+                   [](const std::optional<std::string>&) {});
+    store->collections.mutate([](TarvikAppStore::Collections& rows) {
+        rows["pets"].insert(rows["pets"].begin() + 1,
+                            {tarvik::Uuid::random(), {{"name", TarvikValue::text("Pet new")}}});
+    });
+    settle(host);
+    EXPECT_EQ(namesInOrder(), (std::vector<std::string>{"Pet 0", "Pet new", "Pet 1", "Pet 3", "Pet 4", "Pet 5"}));
+
+    store->setState("owner", "Grace");
+    settle(host);
+    EXPECT_EQ(host.findAll(text("Ada")).size(), 0u);
+    EXPECT_EQ(host.findAll(text("Grace")).size(), 6u);
+}
+
 TEST_F(AppRuntimeTest, MarkedButtonsAndFieldsReportWhereTheyAreOnTheAppScreen)
 {
     auto store = std::make_shared<TarvikAppStore>(everyKind());
