@@ -41,8 +41,6 @@
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 
-#include <QStandardPaths>
-
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -409,15 +407,8 @@ public:
             notice = std::optional<std::string>(TarvikL10n::s("composer.demo.noCamera"));
             return;
         }
-        OpenPanelOptions options{.prompt = TarvikL10n::s("composer.demo.choose")};
-        if (source != TarvikAttachSource::files)
-            options.allowedContentTypes = {"image/*"};
-        if (source == TarvikAttachSource::screens)
-            options.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString() +
-                                "/Screenshots";
-        const auto chosen = openPanel ? openPanel(options) : FilePanels::shared().runOpenPanel(options);
-        if (chosen && !chosen->empty())
-            attachFile(chosen->front(), source != TarvikAttachSource::files);
+        if (const auto chosen = TarvikPickedAttachment::choose(source, openPanel))
+            attachFile(chosen->file, chosen->picture);
     }
 };
 

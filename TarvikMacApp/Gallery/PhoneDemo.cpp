@@ -29,8 +29,6 @@
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"
 
-#include <QStandardPaths>
-
 #include <iostream>
 #include <set>
 
@@ -162,15 +160,8 @@ std::function<void(TarvikAttachSource)> phoneAttach(std::shared_ptr<TarvikPhoneC
             owner->notice = std::optional<std::string>(TarvikL10n::s("composer.demo.noCamera"));
             return;
         }
-        OpenPanelOptions options{.prompt = TarvikL10n::s("composer.demo.choose")};
-        if (source != TarvikAttachSource::files)
-            options.allowedContentTypes = {"image/*"};
-        if (source == TarvikAttachSource::screens)
-            options.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString() +
-                                "/Screenshots";
-        const auto chosen = openPanel ? openPanel(options) : FilePanels::shared().runOpenPanel(options);
-        if (chosen && !chosen->empty())
-            owner->attachFile(chosen->front(), source != TarvikAttachSource::files);
+        if (const auto chosen = TarvikPickedAttachment::choose(source, openPanel))
+            owner->attachFile(chosen->file, chosen->picture);
     };
 }
 

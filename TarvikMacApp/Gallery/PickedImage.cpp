@@ -7,6 +7,8 @@
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/FilePanels.hpp"
 
+#include <QStandardPaths>
+
 #include <algorithm>
 #include <system_error>
 
@@ -65,4 +67,20 @@ TarvikPickedAttachment TarvikPickedAttachment::read(const std::filesystem::path&
         }
     }
     return attached;
+}
+
+std::optional<TarvikPickedAttachment::Chosen> TarvikPickedAttachment::choose(
+    TarvikAttachSource source, const tarvik::views::OpenPanelKey::Value& openPanel)
+{
+    tarvik::views::OpenPanelOptions options{.prompt = TarvikL10n::s("composer.demo.choose")};
+    const bool picture = source != TarvikAttachSource::files;
+    if (picture)
+        options.allowedContentTypes = {"image/*"};
+    if (source == TarvikAttachSource::screens)
+        options.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString() +
+                            "/Screenshots";
+    const auto chosen = openPanel ? openPanel(options) : tarvik::views::FilePanels::shared().runOpenPanel(options);
+    if (!chosen || chosen->empty())
+        return std::nullopt;
+    return Chosen{chosen->front(), picture};
 }

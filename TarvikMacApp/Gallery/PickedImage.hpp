@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikUI/Composer/AttachSource.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/LoadedImage.hpp"
 
@@ -42,4 +43,13 @@ struct TarvikPickedAttachment {
 
     // `picture`: the person asked for a picture, so another file is refused rather than read.
     static TarvikPickedAttachment read(const std::filesystem::path& file, bool picture);
+
+    // Lets the person choose what to attach from `source` with the desktop's chooser (`openPanel`,
+    // else the shared one): any file for files, else a picture, screenshots offered from their own
+    // folder. Nothing when the person cancelled. The camera is not asked here.
+    struct Chosen {
+        std::filesystem::path file;
+        bool picture = false;
+    };
+    static std::optional<Chosen> choose(TarvikAttachSource source, const tarvik::views::OpenPanelKey::Value& openPanel);
 };
