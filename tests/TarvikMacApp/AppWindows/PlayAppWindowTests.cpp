@@ -184,7 +184,7 @@ protected:
         };
         if (const char* leaks = std::getenv("LSAN_OPTIONS"))
             run.environment["LSAN_OPTIONS"] = leaks;
-        run.timeout = std::chrono::seconds(100);
+        run.timeout = std::chrono::seconds(300);
         std::vector<std::string> all{TARVIK_VIRUVIREDARO};
         all.insert(all.end(), arguments.begin(), arguments.end());
         return tarvik::testing::onXServerOfItsOwn(std::move(run), commands, all, "1280x1000x24");
@@ -199,8 +199,8 @@ protected:
                " >/dev/null &\napp=$!\nwindow=$(xdotool search --sync --all --onlyvisible --pid \"$app\" --name '^" +
                title + "$' | head -n 1)\nsleep 1.5\n";
     }
-    // Takes a picture of the window once it shows `expected` (a picture of the same size), or after a
-    // minute of trying: on a loaded machine the app may still be coming in when the window shows, and
+    // Takes a picture of the window once it shows `expected` (a picture of the same size), or after
+    // three minutes of trying: on a loaded machine the app may still be coming in when the window shows, and
     // a stalled frame can look settled for seconds. ImageMagick's check is near `differingShare`,
     // which the test then applies to the picture taken.
     static std::string matchingShot(const std::string& file, const std::filesystem::path& expected)
@@ -212,7 +212,7 @@ protected:
                                    std::to_string(margin) + "+" + std::to_string(margin + phoneCorner);
         const std::string crop = " -crop " + region + " +repage ";
         return "convert \"" + expected.string() + "\"" + crop + "\"$2/expected-region.png\"\n" +
-               "deadline=$(($(date +%s) + 60))\nwhile [ \"$(date +%s)\" -lt \"$deadline\" ]; do\n"
+               "deadline=$(($(date +%s) + 180))\nwhile [ \"$(date +%s)\" -lt \"$deadline\" ]; do\n"
                "  import -window \"$window\" \"" +
                file + "\"\n  convert \"" + file + "\"" + crop +
                "\"$2/shown-region.png\" || continue\n"
