@@ -19,6 +19,7 @@
 #include "TarvikMacApp/SelfTest/SelfTest.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/SessionBus.hpp"
+#include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Creation/InviteClient.hpp"
 #include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
@@ -292,7 +293,7 @@ int main(int argc, char** argv)
     // What is left opens the window; an option it does not know is refused, as a command would.
     if (const auto unknown = tarvik::unknownLaunchOption(arguments)) {
         std::fprintf(stderr, "viruviredaro: unknown option %s (viruviredaro --help lists the options)\n",
-                     unknown->c_str());
+                     tarvik::text::terminalText(*unknown).c_str());
         return 2;
     }
     const auto links = launchLinks(arguments);

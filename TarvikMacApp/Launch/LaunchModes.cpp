@@ -12,6 +12,7 @@
 #include "TarvikMacApp/Entry/RoomLaunch.hpp"
 #include "TarvikMacApp/Entry/ScheduleLaunch.hpp"
 #include "TarvikMacApp/Publishing/DeadControlsLaunch.hpp"
+#include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -27,7 +28,8 @@ template <class Launch, class Run>
 int runParsed(const std::variant<Launch, std::string>& parsed, std::FILE* errors, Run run)
 {
     if (const auto* refused = std::get_if<std::string>(&parsed)) {
-        std::fprintf(errors, "%s\n", refused->c_str());
+        // A refusal may quote what was given on the command line.
+        std::fprintf(errors, "%s\n", tarvik::text::terminalText(*refused, tarvik::text::LineBreaks::kept).c_str());
         std::fflush(errors);
         return 2;
     }

@@ -365,6 +365,14 @@ TEST_F(ApplicationTest, AnUnknownOptionIsRefusedWithStatusTwoBeforeAnyWindow)
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.output, "");
     EXPECT_NE(result.errorOutput.find("unknown option -bogus"), std::string::npos) << result.errorOutput;
+
+    // An option that would steer the terminal is shown, not obeyed.
+    auto steering = options({"-pet", "-x\x1b]0;owned\x07"});
+    steering.separateErrorOutput = true;
+    const auto steered = Process::run(steering);
+    EXPECT_EQ(steered.exitCode, 2);
+    EXPECT_EQ(steered.errorOutput.find('\x1b'), std::string::npos) << steered.errorOutput;
+    EXPECT_NE(steered.errorOutput.find("unknown option -x\\u001b]0;owned"), std::string::npos) << steered.errorOutput;
 }
 
 TEST_F(ApplicationTest, AnUnknownDemoSwitchStillSaysSoAndEndsWithStatusTwo)
