@@ -163,7 +163,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Paint)
+        // A window draws on an exposure (a paint event) and on each later update it asked for (an
+        // update request, which paints without a paint event of its own): the frames after the
+        // first come only as the latter.
+        if (event->type() != QEvent::Paint && event->type() != QEvent::UpdateRequest)
             return false;
         // The frame is drawn here, so that what it showed is known before a later frame is drawn
         // (one asked for while this one was drawn follows at once).

@@ -4,6 +4,7 @@
 #include "Support/XServer.hpp"
 #include "TarvikKit/Brain/Brain.hpp"
 #include "TarvikMacApp/Entry/InstanceLink.hpp"
+#include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
@@ -11,6 +12,7 @@
 #include "TarvikUI/AppDocument/DocumentBudget.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
+#include "bench/BigLibrary.hpp"
 
 #include <gtest/gtest.h>
 
@@ -436,6 +438,19 @@ TEST_F(ApplicationTest, ASessionBusThatNeverAnswersIsDoneWithoutAndTheWindowStil
     EXPECT_NE(result.output.find("session bus did not answer"), std::string::npos)
         << "the person is told why the keyring and notifications are missing:\n"
         << result.output;
+}
+
+// The start-up benchmark's report: a library big enough to be still reading when the window first
+// draws, so that the frame showing its chats is a later one, asked for once the reading is over.
+TEST_F(ApplicationTest, ReportsTheFirstFrameShowingALibraryStillReadWhenTheWindowFirstDrew)
+{
+    TarvikMacLibraryStore::save(tarvik::bench::bigLibrary(), home / "home/.local/share/Tarvik/library.json");
+    auto run = options({});
+    run.environment["TARVIK_EXIT_AFTER_FIRST_FRAME"] = "1";
+    const auto result = Process::run(run);
+    EXPECT_FALSE(result.timedOut) << "no frame was reported: " << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "first frame\n");
 }
 
 TEST_F(ApplicationTest, APlayedAppsWindowEndsOnTheQuitSignalAsWhenClosed)
