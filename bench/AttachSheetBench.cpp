@@ -40,8 +40,13 @@ struct PrivateKeyring {
         options.input = "bench";
         options.timeout = std::chrono::seconds(20);
         options.contained = false;
-        const auto result = tarvik::Process::run(options);
-        started = result.exitedNormally() && result.exitCode == 0;
+        try {
+            const auto result = tarvik::Process::run(options);
+            started = result.exitedNormally() && result.exitCode == 0;
+        } catch (const tarvik::Process::Error&) {
+            // No daemon on this computer: the measurements that need it say so and the rest run.
+            started = false;
+        }
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
     }
 };

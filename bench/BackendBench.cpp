@@ -113,7 +113,8 @@ bool compareDocumentReads(tarvik::http::CurlHttpClient& client, const std::strin
 {
     using tarvik::json::Value;
     const std::string payload(documentPayloadBytes, 'x');
-    const std::string code = "BENCHDOC";
+    // A share code as the application makes them: eight of its letters and digits (no I, L, O or U).
+    const std::string code = "BENCHDC1";
     const std::string chatID = "00000000-0000-4000-8000-00000000b001";
     const auto request = [&](std::string method, std::string path, const std::string& bearer, std::string body,
                              std::string prefer) {
