@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-TarvikSystemModel::TarvikSystemModel(std::shared_ptr<BrainRepository> repository, tarvik::WorkHandoff::Post post)
+TarvikSystemModel::TarvikSystemModel(std::shared_ptr<TarvikBrainRepository> repository, tarvik::WorkHandoff::Post post)
     : m_repository(std::move(repository)), m_work(std::move(post))
 {}
 

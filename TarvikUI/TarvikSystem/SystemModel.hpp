@@ -18,7 +18,7 @@
 class TarvikSystemModel {
 public:
     // `post` runs what the repository's answers set on the main thread (a view's `poster`).
-    explicit TarvikSystemModel(std::shared_ptr<BrainRepository> repository,
+    explicit TarvikSystemModel(std::shared_ptr<TarvikBrainRepository> repository,
                                tarvik::WorkHandoff::Post post = tarvik::MainQueue::shared().poster());
     virtual ~TarvikSystemModel() = default;
     TarvikSystemModel(const TarvikSystemModel&) = delete;
@@ -40,7 +40,7 @@ public:
     std::uint64_t brainRevision() const { return m_brainRevision; }
 
 private:
-    std::shared_ptr<BrainRepository> m_repository;
+    std::shared_ptr<TarvikBrainRepository> m_repository;
     std::uint64_t m_generation = 0;
     std::uint64_t m_brainRevision = 0;
     // Last: its workers are stopped and joined first when the model goes.

@@ -22,7 +22,7 @@ struct ScriptedProject {
     bool held = false;
 };
 
-class ScriptedRepository final : public BrainRepository {
+class ScriptedRepository final : public TarvikBrainRepository {
 public:
     void script(const tarvik::Uuid& project, ScriptedProject answers)
     {
