@@ -10,7 +10,7 @@
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/DocumentBudget.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/TarvikDrive/DrivePlan.hpp"
+#include "TarvikUI/Drive/DrivePlan.hpp"
 
 #include <gtest/gtest.h>
 
