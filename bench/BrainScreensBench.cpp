@@ -7,7 +7,7 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
-#include "TarvikUI/TarvikSystem/SystemScreen.hpp"
+#include "TarvikUI/SystemScreen/SystemScreen.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"

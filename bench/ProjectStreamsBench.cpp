@@ -37,13 +37,13 @@ int threadCount()
 void BM_ThousandIdleProjectStreams(benchmark::State& state)
 {
     for (auto _ : state) {
-        TarvikKit::MockProjectRepository repository(TarvikKit::MockProjectRepository::defaultSeed(), 100ms);
+        TarvikMockProjectRepository repository(TarvikMockProjectRepository::defaultSeed(), 100ms);
         tarvik::MainQueue consumer;
-        std::vector<TarvikKit::Stream<std::vector<TarvikKit::Project>>> streams;
+        std::vector<tarvik::Stream<std::vector<TarvikProjectRecord>>> streams;
         std::size_t delivered = 0;
         for (int stream = 0; stream < 1000; ++stream) {
             streams.push_back(repository.projects());
-            streams.back().forEach(consumer.poster(), [&](std::vector<TarvikKit::Project>) { ++delivered; });
+            streams.back().forEach(consumer.poster(), [&](std::vector<TarvikProjectRecord>) { ++delivered; });
         }
         while (delivered < streams.size())
             consumer.waitAndDrain(50ms);

@@ -4,7 +4,7 @@
 
 #include "GuiBenchMain.hpp"
 
-#include "TarvikUI/TarvikVersions/VersionsSheet.hpp"
+#include "TarvikUI/Versions/VersionsSheet.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 

@@ -7,7 +7,7 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
-#include "TarvikUI/TarvikWorldScreen/WorldScreen.hpp"
+#include "TarvikUI/WorldScreen/WorldScreen.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TreeBrain.hpp"

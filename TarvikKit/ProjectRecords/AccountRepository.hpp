@@ -4,18 +4,14 @@
 
 #include <optional>
 
-namespace TarvikKit {
-
 // Where the connected Apple developer account is kept. A call may take long and throws when it
 // cannot answer; callers make it away from the window's thread.
-class AccountRepository {
+class TarvikAccountRepository {
 public:
-    virtual ~AccountRepository() = default;
+    virtual ~TarvikAccountRepository() = default;
 
     // The connected account, or none.
-    virtual std::optional<AppleAccount> appleAccount() = 0;
+    virtual std::optional<TarvikAppleAccount> appleAccount() = 0;
     // Makes `account` the connected one.
-    virtual void connect(const AppleAccount& account) = 0;
+    virtual void connect(const TarvikAppleAccount& account) = 0;
 };
-
-} // namespace TarvikKit

@@ -3,9 +3,7 @@
 #include "TarvikKit/HashCombine.hpp"
 #include "TarvikPlatform/Json.hpp"
 
-using TarvikKit::AppleAccount;
-
-std::size_t std::hash<AppleAccount>::operator()(const AppleAccount& account) const noexcept
+std::size_t std::hash<TarvikAppleAccount>::operator()(const TarvikAppleAccount& account) const noexcept
 {
     tarvik::HashFeed feed;
     feed.add(account.id).add(account.ownerID).add(account.issuerID).add(account.keyID).add(account.teamID);
@@ -17,7 +15,7 @@ std::size_t std::hash<AppleAccount>::operator()(const AppleAccount& account) con
 
 namespace tarvik::json {
 
-Value Coding<AppleAccount>::encode(const AppleAccount& account)
+Value Coding<TarvikAppleAccount>::encode(const TarvikAppleAccount& account)
 {
     return ObjectWriter()
         .set("id", account.id)
@@ -29,10 +27,10 @@ Value Coding<AppleAccount>::encode(const AppleAccount& account)
         .take();
 }
 
-AppleAccount Coding<AppleAccount>::decode(const Value& value, const Path& path)
+TarvikAppleAccount Coding<TarvikAppleAccount>::decode(const Value& value, const Path& path)
 {
     const ObjectReader object(value, path);
-    AppleAccount account;
+    TarvikAppleAccount account;
     account.id = object.required<Uuid>("id");
     account.ownerID = object.required<Uuid>("ownerID");
     account.issuerID = object.required<std::string>("issuerID");

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace TarvikKit {
-
 // The Apple developer account a person connected for publishing: identifiers only. The private key
 // of the App Store Connect API key never enters this record.
-struct AppleAccount {
+struct TarvikAppleAccount {
     tarvik::Uuid id{};
     tarvik::Uuid ownerID{};
     std::string issuerID{};
@@ -19,19 +17,17 @@ struct AppleAccount {
     std::string teamID{};
     std::vector<std::string> bundleIDs{};
 
-    friend bool operator==(const AppleAccount&, const AppleAccount&) = default;
+    friend bool operator==(const TarvikAppleAccount&, const TarvikAppleAccount&) = default;
 };
 
-} // namespace TarvikKit
-
 template <>
-struct std::hash<TarvikKit::AppleAccount> {
-    std::size_t operator()(const TarvikKit::AppleAccount& account) const noexcept;
+struct std::hash<TarvikAppleAccount> {
+    std::size_t operator()(const TarvikAppleAccount& account) const noexcept;
 };
 
 // Every key is required.
 template <>
-struct tarvik::json::Coding<TarvikKit::AppleAccount> {
-    static Value encode(const TarvikKit::AppleAccount& account);
-    static TarvikKit::AppleAccount decode(const Value& value, const Path& path);
+struct tarvik::json::Coding<TarvikAppleAccount> {
+    static Value encode(const TarvikAppleAccount& account);
+    static TarvikAppleAccount decode(const Value& value, const Path& path);
 };

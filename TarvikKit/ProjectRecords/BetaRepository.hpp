@@ -6,19 +6,15 @@
 #include <string>
 #include <vector>
 
-namespace TarvikKit {
-
 // Who tests a project's builds, what they reported and how builds reach them. A call may take
 // long and throws when it cannot answer; callers make it away from the window's thread.
-class BetaRepository {
+class TarvikBetaRepository {
 public:
-    virtual ~BetaRepository() = default;
+    virtual ~TarvikBetaRepository() = default;
 
-    virtual std::vector<Tester> testers(const tarvik::Uuid& projectID) = 0;
-    virtual std::vector<Feedback> feedback(const tarvik::Uuid& projectID) = 0;
-    virtual std::vector<Distribution> distributions(const tarvik::Uuid& projectID) = 0;
+    virtual std::vector<TarvikBetaTester> testers(const tarvik::Uuid& projectID) = 0;
+    virtual std::vector<TarvikTesterFeedback> feedback(const tarvik::Uuid& projectID) = 0;
+    virtual std::vector<TarvikDistribution> distributions(const tarvik::Uuid& projectID) = 0;
     // The new tester, invited to the project.
-    virtual Tester inviteTester(const std::string& email, const tarvik::Uuid& projectID) = 0;
+    virtual TarvikBetaTester inviteTester(const std::string& email, const tarvik::Uuid& projectID) = 0;
 };
-
-} // namespace TarvikKit

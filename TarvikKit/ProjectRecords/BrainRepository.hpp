@@ -8,9 +8,9 @@
 // Where a host keeps its projects' brains. A call may take long (a store on disk or across the
 // network) and throws when it cannot answer; callers make them away from the window's thread, so an
 // implementation guards whatever its calls share.
-class BrainRepository {
+class TarvikBrainRepository {
 public:
-    virtual ~BrainRepository() = default;
+    virtual ~TarvikBrainRepository() = default;
 
     // That project's brain; throws when the project has none.
     virtual TarvikBrain brain(const tarvik::Uuid& projectID) = 0;

@@ -6,11 +6,7 @@
 
 #include <cmath>
 
-using TarvikKit::Build;
-using TarvikKit::BuildState;
-using TarvikKit::Diagnostic;
-
-std::size_t std::hash<Diagnostic>::operator()(const Diagnostic& diagnostic) const noexcept
+std::size_t std::hash<TarvikBuildDiagnostic>::operator()(const TarvikBuildDiagnostic& diagnostic) const noexcept
 {
     return tarvik::HashFeed()
         .add(diagnostic.severity)
@@ -20,20 +16,20 @@ std::size_t std::hash<Diagnostic>::operator()(const Diagnostic& diagnostic) cons
         .value();
 }
 
-std::size_t std::hash<BuildState>::operator()(const BuildState& state) const noexcept
+std::size_t std::hash<TarvikBuildState>::operator()(const TarvikBuildState& state) const noexcept
 {
     tarvik::HashFeed feed;
     feed.add(state.value.index());
-    if (const auto* running = state.as<BuildState::Running>())
+    if (const auto* running = state.as<TarvikBuildState::Running>())
         // +0.0 and -0.0 compare equal, so they must hash alike.
         feed.add(running->stage).add(running->progress == 0 ? 0.0 : running->progress);
-    if (const auto* failed = state.as<BuildState::Failed>())
-        for (const Diagnostic& diagnostic : failed->diagnostics)
+    if (const auto* failed = state.as<TarvikBuildState::Failed>())
+        for (const TarvikBuildDiagnostic& diagnostic : failed->diagnostics)
             feed.add(diagnostic);
     return feed.value();
 }
 
-std::size_t std::hash<Build>::operator()(const Build& build) const noexcept
+std::size_t std::hash<TarvikBuild>::operator()(const TarvikBuild& build) const noexcept
 {
     return tarvik::HashFeed()
         .add(build.id)
@@ -49,7 +45,7 @@ std::size_t std::hash<Build>::operator()(const Build& build) const noexcept
 
 namespace tarvik::json {
 
-Value Coding<Diagnostic>::encode(const Diagnostic& diagnostic)
+Value Coding<TarvikBuildDiagnostic>::encode(const TarvikBuildDiagnostic& diagnostic)
 {
     return ObjectWriter()
         .set("severity", diagnostic.severity)
@@ -59,51 +55,51 @@ Value Coding<Diagnostic>::encode(const Diagnostic& diagnostic)
         .take();
 }
 
-Diagnostic Coding<Diagnostic>::decode(const Value& value, const Path& path)
+TarvikBuildDiagnostic Coding<TarvikBuildDiagnostic>::decode(const Value& value, const Path& path)
 {
     const ObjectReader object(value, path);
-    Diagnostic diagnostic;
-    diagnostic.severity = object.required<Diagnostic::Severity>("severity");
+    TarvikBuildDiagnostic diagnostic;
+    diagnostic.severity = object.required<TarvikBuildDiagnostic::Severity>("severity");
     diagnostic.message = object.required<std::string>("message");
     diagnostic.file = object.optional<std::string>("file");
     diagnostic.line = object.optional<std::int64_t>("line");
     return diagnostic;
 }
 
-Value Coding<BuildState::Running>::encode(const BuildState::Running& running)
+Value Coding<TarvikBuildState::Running>::encode(const TarvikBuildState::Running& running)
 {
     if (!std::isfinite(running.progress))
-        throw TarvikKit::BuildStateEncodingError();
+        throw TarvikBuildStateEncodingError();
     return ObjectWriter().set("stage", running.stage).set("progress", running.progress).take();
 }
 
-BuildState::Running Coding<BuildState::Running>::decode(const Value& value, const Path& path)
+TarvikBuildState::Running Coding<TarvikBuildState::Running>::decode(const Value& value, const Path& path)
 {
     const ObjectReader object(value, path);
     return {object.required<std::string>("stage"), object.required<double>("progress")};
 }
 
-Value Coding<BuildState::Failed>::encode(const BuildState::Failed& failed)
+Value Coding<TarvikBuildState::Failed>::encode(const TarvikBuildState::Failed& failed)
 {
     return ObjectWriter().set("diagnostics", failed.diagnostics).take();
 }
 
-BuildState::Failed Coding<BuildState::Failed>::decode(const Value& value, const Path& path)
+TarvikBuildState::Failed Coding<TarvikBuildState::Failed>::decode(const Value& value, const Path& path)
 {
-    return {ObjectReader(value, path).required<std::vector<Diagnostic>>("diagnostics")};
+    return {ObjectReader(value, path).required<std::vector<TarvikBuildDiagnostic>>("diagnostics")};
 }
 
-Value Coding<BuildState>::encode(const BuildState& state)
+Value Coding<TarvikBuildState>::encode(const TarvikBuildState& state)
 {
-    return Coding<BuildState::Case>::encode(state.value);
+    return Coding<TarvikBuildState::Case>::encode(state.value);
 }
 
-BuildState Coding<BuildState>::decode(const Value& value, const Path& path)
+TarvikBuildState Coding<TarvikBuildState>::decode(const Value& value, const Path& path)
 {
-    return {Coding<BuildState::Case>::decode(value, path)};
+    return {Coding<TarvikBuildState::Case>::decode(value, path)};
 }
 
-Value Coding<Build>::encode(const Build& build)
+Value Coding<TarvikBuild>::encode(const TarvikBuild& build)
 {
     return ObjectWriter()
         .set("id", build.id)
@@ -117,17 +113,17 @@ Value Coding<Build>::encode(const Build& build)
         .take();
 }
 
-Build Coding<Build>::decode(const Value& value, const Path& path)
+TarvikBuild Coding<TarvikBuild>::decode(const Value& value, const Path& path)
 {
     const ObjectReader object(value, path);
-    Build build;
+    TarvikBuild build;
     build.id = object.required<Uuid>("id");
     build.projectID = object.required<Uuid>("projectID");
     build.versionID = object.required<Uuid>("versionID");
-    build.target = object.required<TarvikKit::BuildTarget>("target");
-    build.state = object.required<BuildState>("state");
-    build.artifactURL = TarvikKit::optionalLink(object, "artifactURL");
-    build.logsURL = TarvikKit::optionalLink(object, "logsURL");
+    build.target = object.required<TarvikBuildTarget>("target");
+    build.state = object.required<TarvikBuildState>("state");
+    build.artifactURL = tarvik::optionalLink(object, "artifactURL");
+    build.logsURL = tarvik::optionalLink(object, "logsURL");
     build.durationMS = object.optional<std::int64_t>("durationMS");
     return build;
 }

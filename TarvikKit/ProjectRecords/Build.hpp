@@ -13,28 +13,26 @@
 #include <variant>
 #include <vector>
 
-namespace TarvikKit {
-
 #define TARVIK_ENUMERATE_BUILD_TARGET(X) X(simulator) X(adhoc) X(appStore) X(androidAAB) X(staticWeb)
 // What kind of product a build makes.
-enum class BuildTarget { TARVIK_ENUMERATE_BUILD_TARGET(TARVIK_ENUM_CASE) };
+enum class TarvikBuildTarget { TARVIK_ENUMERATE_BUILD_TARGET(TARVIK_ENUM_CASE) };
 
 // One message of the tool chain.
-struct Diagnostic {
-#define TARVIK_ENUMERATE_DIAGNOSTIC_SEVERITY(X) X(error) X(warning) X(note)
-    enum class Severity { TARVIK_ENUMERATE_DIAGNOSTIC_SEVERITY(TARVIK_ENUM_CASE) };
+struct TarvikBuildDiagnostic {
+#define TARVIK_ENUMERATE_BUILD_DIAGNOSTIC_SEVERITY(X) X(error) X(warning) X(note)
+    enum class Severity { TARVIK_ENUMERATE_BUILD_DIAGNOSTIC_SEVERITY(TARVIK_ENUM_CASE) };
 
     Severity severity = Severity::error;
     std::string message{};
     std::optional<std::string> file{};
     std::optional<std::int64_t> line{};
 
-    friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
+    friend bool operator==(const TarvikBuildDiagnostic&, const TarvikBuildDiagnostic&) = default;
 };
 
 // Where a build stands. Only `succeeded` and `failed` are final; the record allows any state to
 // follow any other.
-struct BuildState {
+struct TarvikBuildState {
     struct Queued {
         static constexpr std::string_view caseName = "queued";
         friend bool operator==(const Queued&, const Queued&) = default;
@@ -51,17 +49,23 @@ struct BuildState {
     };
     struct Failed {
         static constexpr std::string_view caseName = "failed";
-        std::vector<Diagnostic> diagnostics{};
+        std::vector<TarvikBuildDiagnostic> diagnostics{};
         friend bool operator==(const Failed&, const Failed&) = default;
     };
     using Case = std::variant<Queued, Running, Succeeded, Failed>;
 
     Case value = Queued{};
 
-    static BuildState queued() { return {Queued{}}; }
-    static BuildState running(std::string stage, double progress) { return {Running{std::move(stage), progress}}; }
-    static BuildState succeeded() { return {Succeeded{}}; }
-    static BuildState failed(std::vector<Diagnostic> diagnostics) { return {Failed{std::move(diagnostics)}}; }
+    static TarvikBuildState queued() { return {Queued{}}; }
+    static TarvikBuildState running(std::string stage, double progress)
+    {
+        return {Running{std::move(stage), progress}};
+    }
+    static TarvikBuildState succeeded() { return {Succeeded{}}; }
+    static TarvikBuildState failed(std::vector<TarvikBuildDiagnostic> diagnostics)
+    {
+        return {Failed{std::move(diagnostics)}};
+    }
 
     bool isTerminal() const
     {
@@ -78,77 +82,75 @@ struct BuildState {
         return std::visit([](const auto& state) { return std::string_view(state.caseName); }, value);
     }
 
-    friend bool operator==(const BuildState&, const BuildState&) = default;
+    friend bool operator==(const TarvikBuildState&, const TarvikBuildState&) = default;
 };
 
 // One build of a saved version of a project.
-struct Build {
+struct TarvikBuild {
     tarvik::Uuid id{};
     tarvik::Uuid projectID{};
     tarvik::Uuid versionID{};
-    BuildTarget target = BuildTarget::simulator;
-    BuildState state{};
+    TarvikBuildTarget target = TarvikBuildTarget::simulator;
+    TarvikBuildState state{};
     std::optional<std::string> artifactURL{}; // absolute address texts
     std::optional<std::string> logsURL{};
     std::optional<std::int64_t> durationMS{};
 
-    friend bool operator==(const Build&, const Build&) = default;
+    friend bool operator==(const TarvikBuild&, const TarvikBuild&) = default;
 };
 
 // Writing a running state whose progress JSON cannot hold (not a finite number).
-class BuildStateEncodingError : public std::exception {
+class TarvikBuildStateEncodingError : public std::exception {
 public:
     const char* what() const noexcept override { return "A running build's progress is not a finite number."; }
 };
 
-} // namespace TarvikKit
-
-TARVIK_ENUM_NAMES(TarvikKit::BuildTarget, TARVIK_ENUMERATE_BUILD_TARGET)
-TARVIK_ENUM_NAMES(TarvikKit::Diagnostic::Severity, TARVIK_ENUMERATE_DIAGNOSTIC_SEVERITY)
+TARVIK_ENUM_NAMES(TarvikBuildTarget, TARVIK_ENUMERATE_BUILD_TARGET)
+TARVIK_ENUM_NAMES(TarvikBuildDiagnostic::Severity, TARVIK_ENUMERATE_BUILD_DIAGNOSTIC_SEVERITY)
 
 template <>
-struct std::hash<TarvikKit::Diagnostic> {
-    std::size_t operator()(const TarvikKit::Diagnostic& diagnostic) const noexcept;
+struct std::hash<TarvikBuildDiagnostic> {
+    std::size_t operator()(const TarvikBuildDiagnostic& diagnostic) const noexcept;
 };
 
 template <>
-struct std::hash<TarvikKit::BuildState> {
-    std::size_t operator()(const TarvikKit::BuildState& state) const noexcept;
+struct std::hash<TarvikBuildState> {
+    std::size_t operator()(const TarvikBuildState& state) const noexcept;
 };
 
 template <>
-struct std::hash<TarvikKit::Build> {
-    std::size_t operator()(const TarvikKit::Build& build) const noexcept;
+struct std::hash<TarvikBuild> {
+    std::size_t operator()(const TarvikBuild& build) const noexcept;
 };
 
 template <>
-struct tarvik::json::Coding<TarvikKit::Diagnostic> {
-    static Value encode(const TarvikKit::Diagnostic& diagnostic);
-    static TarvikKit::Diagnostic decode(const Value& value, const Path& path);
+struct tarvik::json::Coding<TarvikBuildDiagnostic> {
+    static Value encode(const TarvikBuildDiagnostic& diagnostic);
+    static TarvikBuildDiagnostic decode(const Value& value, const Path& path);
 };
 
 // {"queued":{}}, {"running":{"stage":…,"progress":…}}, {"succeeded":{}}, {"failed":{"diagnostics":[…]}}.
-// Writing throws BuildStateEncodingError for a progress that is not finite.
+// Writing throws TarvikBuildStateEncodingError for a progress that is not finite.
 template <>
-struct tarvik::json::Coding<TarvikKit::BuildState> {
-    static Value encode(const TarvikKit::BuildState& state);
-    static TarvikKit::BuildState decode(const Value& value, const Path& path);
+struct tarvik::json::Coding<TarvikBuildState> {
+    static Value encode(const TarvikBuildState& state);
+    static TarvikBuildState decode(const Value& value, const Path& path);
 };
 
 template <>
-struct tarvik::json::Coding<TarvikKit::BuildState::Running> {
-    static Value encode(const TarvikKit::BuildState::Running& running);
-    static TarvikKit::BuildState::Running decode(const Value& value, const Path& path);
+struct tarvik::json::Coding<TarvikBuildState::Running> {
+    static Value encode(const TarvikBuildState::Running& running);
+    static TarvikBuildState::Running decode(const Value& value, const Path& path);
 };
 
 template <>
-struct tarvik::json::Coding<TarvikKit::BuildState::Failed> {
-    static Value encode(const TarvikKit::BuildState::Failed& failed);
-    static TarvikKit::BuildState::Failed decode(const Value& value, const Path& path);
+struct tarvik::json::Coding<TarvikBuildState::Failed> {
+    static Value encode(const TarvikBuildState::Failed& failed);
+    static TarvikBuildState::Failed decode(const Value& value, const Path& path);
 };
 
 template <>
-struct tarvik::json::Coding<TarvikKit::Build> {
-    static Value encode(const TarvikKit::Build& build);
-    static TarvikKit::Build decode(const Value& value, const Path& path);
+struct tarvik::json::Coding<TarvikBuild> {
+    static Value encode(const TarvikBuild& build);
+    static TarvikBuild decode(const Value& value, const Path& path);
 };

@@ -6,17 +6,13 @@
 #include <string>
 #include <vector>
 
-namespace TarvikKit {
-
 // Where the project layer reads a conversation and sends the person's messages. `send` returns at
 // once; `messages` may take long and throw, so callers make it away from the window's thread.
-class ConversationRepository {
+class TarvikConversationRepository {
 public:
-    virtual ~ConversationRepository() = default;
+    virtual ~TarvikConversationRepository() = default;
 
-    virtual std::vector<Message> messages(const tarvik::Uuid& conversationID) = 0;
+    virtual std::vector<TarvikMessage> messages(const tarvik::Uuid& conversationID) = 0;
     // The person's message, then the agent's reply each time it grows, then the end.
-    virtual Stream<Message> send(const std::string& text, const tarvik::Uuid& conversationID) = 0;
+    virtual tarvik::Stream<TarvikMessage> send(const std::string& text, const tarvik::Uuid& conversationID) = 0;
 };
-
-} // namespace TarvikKit

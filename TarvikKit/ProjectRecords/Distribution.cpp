@@ -4,9 +4,7 @@
 #include "TarvikKit/ProjectRecords/RecordLink.hpp"
 #include "TarvikPlatform/Json.hpp"
 
-using TarvikKit::Distribution;
-
-std::size_t std::hash<Distribution>::operator()(const Distribution& distribution) const noexcept
+std::size_t std::hash<TarvikDistribution>::operator()(const TarvikDistribution& distribution) const noexcept
 {
     return tarvik::HashFeed()
         .add(distribution.id)
@@ -19,7 +17,7 @@ std::size_t std::hash<Distribution>::operator()(const Distribution& distribution
 
 namespace tarvik::json {
 
-Value Coding<Distribution>::encode(const Distribution& distribution)
+Value Coding<TarvikDistribution>::encode(const TarvikDistribution& distribution)
 {
     return ObjectWriter()
         .set("id", distribution.id)
@@ -30,14 +28,14 @@ Value Coding<Distribution>::encode(const Distribution& distribution)
         .take();
 }
 
-Distribution Coding<Distribution>::decode(const Value& value, const Path& path)
+TarvikDistribution Coding<TarvikDistribution>::decode(const Value& value, const Path& path)
 {
     const ObjectReader object(value, path);
-    Distribution distribution;
+    TarvikDistribution distribution;
     distribution.id = object.required<Uuid>("id");
     distribution.buildID = object.required<Uuid>("buildID");
-    distribution.channel = object.required<TarvikKit::DistributionChannel>("channel");
-    distribution.url = TarvikKit::requiredLink(object, "url");
+    distribution.channel = object.required<TarvikDistributionChannel>("channel");
+    distribution.url = tarvik::requiredLink(object, "url");
     distribution.expiresAt = object.optional<Date>("expiresAt");
     return distribution;
 }

@@ -6,7 +6,6 @@
 #include <array>
 #include <optional>
 
-namespace TarvikKit {
 namespace {
 
 // The sample project's files, one per component but the external one, in component order.
@@ -57,13 +56,13 @@ struct SampleDecision {
 
 } // namespace
 
-const tarvik::Uuid& MockBrainRepository::seedProjectID()
+const tarvik::Uuid& TarvikMockBrainRepository::seedProjectID()
 {
     static const tarvik::Uuid id = *tarvik::Uuid::parse("6C7E1B0A-0000-4000-8000-000000000001");
     return id;
 }
 
-const std::map<std::string, std::string>& MockBrainRepository::defaultFileHashes()
+const std::map<std::string, std::string>& TarvikMockBrainRepository::defaultFileHashes()
 {
     static const std::map<std::string, std::string> hashes = [] {
         std::map<std::string, std::string> made;
@@ -74,14 +73,14 @@ const std::map<std::string, std::string>& MockBrainRepository::defaultFileHashes
     return hashes;
 }
 
-const TarvikBrain& MockBrainRepository::defaultSeed()
+const TarvikBrain& TarvikMockBrainRepository::defaultSeed()
 {
     static const TarvikBrain seed = makeSeed();
     return seed;
 }
 
-MockBrainRepository::MockBrainRepository(TarvikBrain seed, TarvikFileView files,
-                                         std::shared_ptr<const tarvik::Clock> clock)
+TarvikMockBrainRepository::TarvikMockBrainRepository(TarvikBrain seed, TarvikFileView files,
+                                                     std::shared_ptr<const tarvik::Clock> clock)
     : m_clock(clock ? std::move(clock) : systemClock())
 {
     const tarvik::Uuid projectID = seed.projectID;
@@ -89,7 +88,7 @@ MockBrainRepository::MockBrainRepository(TarvikBrain seed, TarvikFileView files,
     m_views.emplace(projectID, std::move(files));
 }
 
-TarvikBrain MockBrainRepository::brain(const tarvik::Uuid& projectID)
+TarvikBrain TarvikMockBrainRepository::brain(const tarvik::Uuid& projectID)
 {
     auto found = m_queue.sync([this, projectID]() -> std::optional<TarvikBrain> {
         if (const auto stored = m_storage.find(projectID); stored != m_storage.end())
@@ -97,11 +96,11 @@ TarvikBrain MockBrainRepository::brain(const tarvik::Uuid& projectID)
         return std::nullopt;
     });
     if (!found)
-        throw MockRepositoryError::notFound();
+        throw TarvikMockRepositoryError::notFound();
     return std::move(*found);
 }
 
-TarvikFileView MockBrainRepository::files(const tarvik::Uuid& projectID)
+TarvikFileView TarvikMockBrainRepository::files(const tarvik::Uuid& projectID)
 {
     return m_queue.sync([this, projectID] {
         const auto stored = m_views.find(projectID);
@@ -109,7 +108,7 @@ TarvikFileView MockBrainRepository::files(const tarvik::Uuid& projectID)
     });
 }
 
-void MockBrainRepository::save(const TarvikBrain& brain)
+void TarvikMockBrainRepository::save(const TarvikBrain& brain)
 {
     m_queue.sync([this, stored = brain]() mutable {
         stored.updatedAt = m_clock->now();
@@ -118,7 +117,7 @@ void MockBrainRepository::save(const TarvikBrain& brain)
     });
 }
 
-void MockBrainRepository::append(const TarvikEvolutionEvent& event, const tarvik::Uuid& projectID)
+void TarvikMockBrainRepository::append(const TarvikEvolutionEvent& event, const tarvik::Uuid& projectID)
 {
     const bool held = m_queue.sync([this, event, projectID] {
         const auto stored = m_storage.find(projectID);
@@ -128,10 +127,10 @@ void MockBrainRepository::append(const TarvikEvolutionEvent& event, const tarvik
         return true;
     });
     if (!held)
-        throw MockRepositoryError::notFound();
+        throw TarvikMockRepositoryError::notFound();
 }
 
-TarvikProvenance MockBrainRepository::derived(const std::vector<std::string>& inputs, bool stale, tarvik::Date at)
+TarvikProvenance TarvikMockBrainRepository::derived(const std::vector<std::string>& inputs, bool stale, tarvik::Date at)
 {
     std::map<std::string, std::string> staleHashes;
     if (stale)
@@ -142,7 +141,7 @@ TarvikProvenance MockBrainRepository::derived(const std::vector<std::string>& in
                             TarvikFingerprint::of(inputs, hashes), inputs};
 }
 
-tarvik::Date MockBrainRepository::date(std::string_view day)
+tarvik::Date TarvikMockBrainRepository::date(std::string_view day)
 {
     // Midnight UTC of a "yyyy-MM-dd" day; anything else is the Unix epoch.
     if (day.find('T') == std::string_view::npos)
@@ -151,7 +150,7 @@ tarvik::Date MockBrainRepository::date(std::string_view day)
     return tarvik::Date::fromUnix(0);
 }
 
-TarvikBrain MockBrainRepository::makeSeed()
+TarvikBrain TarvikMockBrainRepository::makeSeed()
 {
     const tarvik::Date now = tarvik::SystemClock::shared().now();
     const TarvikProvenance stated = TarvikProvenance::stated(now, std::nullopt);
@@ -352,7 +351,7 @@ TarvikBrain MockBrainRepository::makeSeed()
     return brain;
 }
 
-std::vector<std::string> staleFacts(const TarvikBrain& brain, const TarvikFileView& files)
+std::vector<std::string> tarvik::staleFacts(const TarvikBrain& brain, const TarvikFileView& files)
 {
     std::vector<std::string> stale;
     if (!files.hashes)
@@ -369,5 +368,3 @@ std::vector<std::string> staleFacts(const TarvikBrain& brain, const TarvikFileVi
             stale.push_back("edge " + edge.id());
     return stale;
 }
-
-} // namespace TarvikKit

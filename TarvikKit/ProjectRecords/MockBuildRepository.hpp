@@ -8,13 +8,11 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace TarvikKit {
-
 // Builds in memory through a simulated pipeline of five stages, serialised on a queue of its own:
 // any thread may call it. Each stage's wait is a timer of that queue, so the streams' looks and
 // other calls interleave with a running build. Destroying the repository drops its timers: a build
 // still running stops where it is, and its open streams finish.
-class MockBuildRepository final : public BuildRepository {
+class TarvikMockBuildRepository final : public TarvikBuildRepository {
 public:
     using Duration = tarvik::MainQueue::Duration;
 
@@ -24,20 +22,21 @@ public:
     static constexpr std::string_view previewAddress = "https://preview.viruviredaro.app/";
 
     // `failureRate` is the chance, from 0 to 1, that a build fails at one of its stages.
-    MockBuildRepository(double failureRate, Duration stageDuration, Duration pollInterval,
-                        SampleClocks clocks = SampleClocks::system());
-    ~MockBuildRepository() override;
-    MockBuildRepository(const MockBuildRepository&) = delete;
-    MockBuildRepository& operator=(const MockBuildRepository&) = delete;
+    TarvikMockBuildRepository(double failureRate, Duration stageDuration, Duration pollInterval,
+                              tarvik::SampleClocks clocks = tarvik::SampleClocks::system());
+    ~TarvikMockBuildRepository() override;
+    TarvikMockBuildRepository(const TarvikMockBuildRepository&) = delete;
+    TarvikMockBuildRepository& operator=(const TarvikMockBuildRepository&) = delete;
 
     // The one message of a failed build, whichever stage failed.
-    static const Diagnostic& failureDiagnostic();
+    static const TarvikBuildDiagnostic& failureDiagnostic();
 
-    Stream<std::vector<Build>> builds(const tarvik::Uuid& projectID) override;
+    tarvik::Stream<std::vector<TarvikBuild>> builds(const tarvik::Uuid& projectID) override;
     // The build as made, queued; its pipeline starts at once. The ids are not checked.
-    Build startBuild(const tarvik::Uuid& projectID, const tarvik::Uuid& versionID, BuildTarget target) override;
+    TarvikBuild startBuild(const tarvik::Uuid& projectID, const tarvik::Uuid& versionID,
+                           TarvikBuildTarget target) override;
     // For an id it does not hold, nothing is delivered until the consumer ends the stream.
-    Stream<BuildState> states(const tarvik::Uuid& buildID) override;
+    tarvik::Stream<TarvikBuildState> states(const tarvik::Uuid& buildID) override;
 
 private:
     // The rest of one build's pipeline, on the queue.
@@ -48,19 +47,17 @@ private:
     };
     void waitForStage(const Run& run, std::size_t stage);
     void finishStage(const Run& run, std::size_t stage);
-    Build* find(const tarvik::Uuid& buildID);
+    TarvikBuild* find(const tarvik::Uuid& buildID);
 
-    std::vector<Build> m_storage;
+    std::vector<TarvikBuild> m_storage;
     const double m_failureRate;
     const Duration m_stageDuration;
-    const SampleClocks m_clocks;
-    StreamRegistry m_streams;
+    const tarvik::SampleClocks m_clocks;
+    tarvik::StreamRegistry m_streams;
     // Binds the queue declared after it, which it uses only once the queue runs.
-    StreamPolls m_polls;
+    tarvik::StreamPolls m_polls;
     // The waiting stage of each running build, by build id.
     std::unordered_map<tarvik::Uuid, tarvik::MainQueue::Timer> m_pipelines;
     // Last, so that it stops before the state its jobs use goes.
     tarvik::SerialQueue m_queue;
 };
-
-} // namespace TarvikKit

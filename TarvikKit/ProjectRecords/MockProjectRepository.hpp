@@ -4,44 +4,40 @@
 #include "TarvikKit/ProjectRecords/ProjectRepository.hpp"
 #include "TarvikKit/ProjectRecords/SampleClocks.hpp"
 
-namespace TarvikKit {
-
 // The projects in memory only, starting from a seed, serialised on a queue of its own: any thread
 // may call it. Each stream of `projects` looks at the list at once and then every poll interval,
 // as a timer job of that queue, and delivers a list only when it differs from the last it gave.
-class MockProjectRepository final : public ProjectRepository {
+class TarvikMockProjectRepository final : public TarvikProjectRepository {
 public:
     using Duration = tarvik::MainQueue::Duration;
 
     // The seed is kept newest `updatedAt` first; projects updated at the same moment keep their order.
-    MockProjectRepository(std::vector<Project> seed, Duration pollInterval,
-                          SampleClocks clocks = SampleClocks::system());
-    ~MockProjectRepository() override;
-    MockProjectRepository(const MockProjectRepository&) = delete;
-    MockProjectRepository& operator=(const MockProjectRepository&) = delete;
+    TarvikMockProjectRepository(std::vector<TarvikProjectRecord> seed, Duration pollInterval,
+                                tarvik::SampleClocks clocks = tarvik::SampleClocks::system());
+    ~TarvikMockProjectRepository() override;
+    TarvikMockProjectRepository(const TarvikMockProjectRepository&) = delete;
+    TarvikMockProjectRepository& operator=(const TarvikMockProjectRepository&) = delete;
 
     // "Habit Tracker", "Coffee Landing" and "Slides", dated from the first use in the process.
-    static const std::vector<Project>& defaultSeed();
+    static const std::vector<TarvikProjectRecord>& defaultSeed();
 
-    Stream<std::vector<Project>> projects() override;
-    // Throws MockRepositoryError::notFound() for an id it does not hold.
-    Project project(const tarvik::Uuid& id) override;
+    tarvik::Stream<std::vector<TarvikProjectRecord>> projects() override;
+    // Throws TarvikMockRepositoryError::notFound() for an id it does not hold.
+    TarvikProjectRecord project(const tarvik::Uuid& id) override;
     // Puts the new project first. The name is taken as given, empty or repeated.
-    Project createProject(const std::string& name, ProjectKind kind) override;
+    TarvikProjectRecord createProject(const std::string& name, TarvikProjectRecordKind kind) override;
 
 private:
     // The owner of every sample project and every project made here, drawn once per process.
     static const tarvik::Uuid& ownerID();
 
-    std::vector<Project> m_storage;
+    std::vector<TarvikProjectRecord> m_storage;
     // Counts the changes of m_storage.
     std::uint64_t m_revision = 0;
-    const SampleClocks m_clocks;
-    StreamRegistry m_streams;
+    const tarvik::SampleClocks m_clocks;
+    tarvik::StreamRegistry m_streams;
     // Binds the queue declared after it, which it uses only once the queue runs.
-    StreamPolls m_polls;
+    tarvik::StreamPolls m_polls;
     // Last, so that it stops before the state its jobs use goes.
     tarvik::SerialQueue m_queue;
 };
-
-} // namespace TarvikKit

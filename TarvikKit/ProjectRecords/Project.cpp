@@ -4,7 +4,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Url.hpp"
 
-std::size_t std::hash<TarvikKit::Project>::operator()(const TarvikKit::Project& project) const noexcept
+std::size_t std::hash<TarvikProjectRecord>::operator()(const TarvikProjectRecord& project) const noexcept
 {
     return tarvik::HashFeed()
         .add(project.id)
@@ -21,7 +21,7 @@ std::size_t std::hash<TarvikKit::Project>::operator()(const TarvikKit::Project& 
 
 namespace tarvik::json {
 
-Value Coding<TarvikKit::Project>::encode(const TarvikKit::Project& value)
+Value Coding<TarvikProjectRecord>::encode(const TarvikProjectRecord& value)
 {
     return ObjectWriter()
         .set("id", value.id)
@@ -36,14 +36,14 @@ Value Coding<TarvikKit::Project>::encode(const TarvikKit::Project& value)
         .take();
 }
 
-TarvikKit::Project Coding<TarvikKit::Project>::decode(const Value& value, const Path& path)
+TarvikProjectRecord Coding<TarvikProjectRecord>::decode(const Value& value, const Path& path)
 {
     const ObjectReader object(value, path);
-    TarvikKit::Project project;
+    TarvikProjectRecord project;
     project.id = object.required<Uuid>("id");
     project.ownerID = object.required<Uuid>("ownerID");
     project.name = object.required<std::string>("name");
-    project.kind = object.required<TarvikKit::ProjectKind>("kind");
+    project.kind = object.required<TarvikProjectRecordKind>("kind");
     project.iconSeed = object.required<std::int64_t>("iconSeed");
     project.createdAt = object.required<Date>("createdAt");
     project.updatedAt = object.required<Date>("updatedAt");

@@ -6,18 +6,14 @@
 #include <string>
 #include <vector>
 
-namespace TarvikKit {
-
 // Where the project layer lists, looks up and creates projects. `projects` returns at once; the
 // other calls may take long and throw, so callers make them away from the window's thread.
-class ProjectRepository {
+class TarvikProjectRepository {
 public:
-    virtual ~ProjectRepository() = default;
+    virtual ~TarvikProjectRepository() = default;
 
     // The current list at once, then each changed list.
-    virtual Stream<std::vector<Project>> projects() = 0;
-    virtual Project project(const tarvik::Uuid& id) = 0;
-    virtual Project createProject(const std::string& name, ProjectKind kind) = 0;
+    virtual tarvik::Stream<std::vector<TarvikProjectRecord>> projects() = 0;
+    virtual TarvikProjectRecord project(const tarvik::Uuid& id) = 0;
+    virtual TarvikProjectRecord createProject(const std::string& name, TarvikProjectRecordKind kind) = 0;
 };
-
-} // namespace TarvikKit

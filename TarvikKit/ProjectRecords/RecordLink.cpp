@@ -3,7 +3,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Url.hpp"
 
-namespace TarvikKit {
+namespace tarvik {
 namespace {
 
 std::string checkedLink(const tarvik::json::ObjectReader& object, std::string_view key, std::string text)
@@ -28,4 +28,4 @@ std::optional<std::string> optionalLink(const tarvik::json::ObjectReader& object
     return checkedLink(object, key, std::move(*text));
 }
 
-} // namespace TarvikKit
+} // namespace tarvik

@@ -2,7 +2,7 @@
 
 #include "TarvikPlatform/Time.hpp"
 
-namespace TarvikKit {
+namespace tarvik {
 
 // The clocks a sample repository reads: the wall clock for the dates of its records, the
 // monotonic one for its waits and polls. Both must outlive the repository, so neither may be a
@@ -26,4 +26,4 @@ private:
     const tarvik::MonotonicClock* m_monotonic;
 };
 
-} // namespace TarvikKit
+} // namespace tarvik

@@ -7,7 +7,7 @@
 #include <limits>
 #include <span>
 
-namespace TarvikKit {
+namespace tarvik {
 
 namespace {
 
@@ -40,4 +40,4 @@ double secureUniformUnit()
     return static_cast<double>(secureWord() >> 11) * 0x1.0p-53;
 }
 
-} // namespace TarvikKit
+} // namespace tarvik

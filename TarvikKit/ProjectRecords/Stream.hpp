@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace TarvikKit {
+namespace tarvik {
 
 // Where a consumer wants its values delivered: the poster of the main queue, or of a queue a
 // worker pumps. Values arrive there one job after another, so the queue must run its jobs in order.
@@ -295,4 +295,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-} // namespace TarvikKit
+} // namespace tarvik

@@ -4,10 +4,7 @@
 #include "TarvikKit/ProjectRecords/RecordLink.hpp"
 #include "TarvikPlatform/Json.hpp"
 
-using TarvikKit::Feedback;
-using TarvikKit::Tester;
-
-std::size_t std::hash<Tester>::operator()(const Tester& tester) const noexcept
+std::size_t std::hash<TarvikBetaTester>::operator()(const TarvikBetaTester& tester) const noexcept
 {
     return tarvik::HashFeed()
         .add(tester.id)
@@ -19,7 +16,7 @@ std::size_t std::hash<Tester>::operator()(const Tester& tester) const noexcept
         .value();
 }
 
-std::size_t std::hash<Feedback>::operator()(const Feedback& feedback) const noexcept
+std::size_t std::hash<TarvikTesterFeedback>::operator()(const TarvikTesterFeedback& feedback) const noexcept
 {
     return tarvik::HashFeed()
         .add(feedback.id)
@@ -34,7 +31,7 @@ std::size_t std::hash<Feedback>::operator()(const Feedback& feedback) const noex
 
 namespace tarvik::json {
 
-Value Coding<Tester>::encode(const Tester& tester)
+Value Coding<TarvikBetaTester>::encode(const TarvikBetaTester& tester)
 {
     return ObjectWriter()
         .set("id", tester.id)
@@ -46,20 +43,20 @@ Value Coding<Tester>::encode(const Tester& tester)
         .take();
 }
 
-Tester Coding<Tester>::decode(const Value& value, const Path& path)
+TarvikBetaTester Coding<TarvikBetaTester>::decode(const Value& value, const Path& path)
 {
     const ObjectReader object(value, path);
-    Tester tester;
+    TarvikBetaTester tester;
     tester.id = object.required<Uuid>("id");
     tester.projectID = object.required<Uuid>("projectID");
     tester.email = object.required<std::string>("email");
     tester.deviceUDID = object.optional<std::string>("deviceUDID");
-    tester.state = object.required<TarvikKit::TesterState>("state");
+    tester.state = object.required<TarvikBetaTesterState>("state");
     tester.lastBuildID = object.optional<Uuid>("lastBuildID");
     return tester;
 }
 
-Value Coding<Feedback>::encode(const Feedback& feedback)
+Value Coding<TarvikTesterFeedback>::encode(const TarvikTesterFeedback& feedback)
 {
     return ObjectWriter()
         .set("id", feedback.id)
@@ -72,15 +69,15 @@ Value Coding<Feedback>::encode(const Feedback& feedback)
         .take();
 }
 
-Feedback Coding<Feedback>::decode(const Value& value, const Path& path)
+TarvikTesterFeedback Coding<TarvikTesterFeedback>::decode(const Value& value, const Path& path)
 {
     const ObjectReader object(value, path);
-    Feedback feedback;
+    TarvikTesterFeedback feedback;
     feedback.id = object.required<Uuid>("id");
     feedback.projectID = object.required<Uuid>("projectID");
     feedback.testerID = object.required<Uuid>("testerID");
     feedback.text = object.required<std::string>("text");
-    feedback.screenshotURL = TarvikKit::optionalLink(object, "screenshotURL");
+    feedback.screenshotURL = tarvik::optionalLink(object, "screenshotURL");
     feedback.deviceInfo = object.required<std::string>("deviceInfo");
     feedback.createdAt = object.required<Date>("createdAt");
     return feedback;

@@ -9,26 +9,24 @@
 #include <optional>
 #include <string>
 
-namespace TarvikKit {
-
-#define TARVIK_ENUMERATE_TESTER_STATE(X) X(invited) X(installed) X(opened)
+#define TARVIK_ENUMERATE_BETA_TESTER_STATE(X) X(invited) X(installed) X(opened)
 // How far a beta tester has come, in the usual order; the record lets any state follow any other.
-enum class TesterState { TARVIK_ENUMERATE_TESTER_STATE(TARVIK_ENUM_CASE) };
+enum class TarvikBetaTesterState { TARVIK_ENUMERATE_BETA_TESTER_STATE(TARVIK_ENUM_CASE) };
 
 // One person invited to try a project's builds.
-struct Tester {
+struct TarvikBetaTester {
     tarvik::Uuid id{};
     tarvik::Uuid projectID{};
     std::string email{};
     std::optional<std::string> deviceUDID{};
-    TesterState state = TesterState::invited;
+    TarvikBetaTesterState state = TarvikBetaTesterState::invited;
     std::optional<tarvik::Uuid> lastBuildID{};
 
-    friend bool operator==(const Tester&, const Tester&) = default;
+    friend bool operator==(const TarvikBetaTester&, const TarvikBetaTester&) = default;
 };
 
 // One note a tester sent back.
-struct Feedback {
+struct TarvikTesterFeedback {
     tarvik::Uuid id{};
     tarvik::Uuid projectID{};
     tarvik::Uuid testerID{};
@@ -37,31 +35,29 @@ struct Feedback {
     std::string deviceInfo{};
     tarvik::Date createdAt{};
 
-    friend bool operator==(const Feedback&, const Feedback&) = default;
+    friend bool operator==(const TarvikTesterFeedback&, const TarvikTesterFeedback&) = default;
 };
 
-} // namespace TarvikKit
-
-TARVIK_ENUM_NAMES(TarvikKit::TesterState, TARVIK_ENUMERATE_TESTER_STATE)
+TARVIK_ENUM_NAMES(TarvikBetaTesterState, TARVIK_ENUMERATE_BETA_TESTER_STATE)
 
 template <>
-struct std::hash<TarvikKit::Tester> {
-    std::size_t operator()(const TarvikKit::Tester& tester) const noexcept;
-};
-
-template <>
-struct std::hash<TarvikKit::Feedback> {
-    std::size_t operator()(const TarvikKit::Feedback& feedback) const noexcept;
+struct std::hash<TarvikBetaTester> {
+    std::size_t operator()(const TarvikBetaTester& tester) const noexcept;
 };
 
 template <>
-struct tarvik::json::Coding<TarvikKit::Tester> {
-    static Value encode(const TarvikKit::Tester& tester);
-    static TarvikKit::Tester decode(const Value& value, const Path& path);
+struct std::hash<TarvikTesterFeedback> {
+    std::size_t operator()(const TarvikTesterFeedback& feedback) const noexcept;
 };
 
 template <>
-struct tarvik::json::Coding<TarvikKit::Feedback> {
-    static Value encode(const TarvikKit::Feedback& feedback);
-    static TarvikKit::Feedback decode(const Value& value, const Path& path);
+struct tarvik::json::Coding<TarvikBetaTester> {
+    static Value encode(const TarvikBetaTester& tester);
+    static TarvikBetaTester decode(const Value& value, const Path& path);
+};
+
+template <>
+struct tarvik::json::Coding<TarvikTesterFeedback> {
+    static Value encode(const TarvikTesterFeedback& feedback);
+    static TarvikTesterFeedback decode(const Value& value, const Path& path);
 };

@@ -3,7 +3,7 @@
 #include "TarvikKit/HashCombine.hpp"
 #include "TarvikPlatform/Json.hpp"
 
-std::size_t std::hash<TarvikKit::Version>::operator()(const TarvikKit::Version& version) const noexcept
+std::size_t std::hash<TarvikProjectVersion>::operator()(const TarvikProjectVersion& version) const noexcept
 {
     return tarvik::HashFeed()
         .add(version.id)
@@ -18,7 +18,7 @@ std::size_t std::hash<TarvikKit::Version>::operator()(const TarvikKit::Version& 
 
 namespace tarvik::json {
 
-Value Coding<TarvikKit::Version>::encode(const TarvikKit::Version& value)
+Value Coding<TarvikProjectVersion>::encode(const TarvikProjectVersion& value)
 {
     return ObjectWriter()
         .set("id", value.id)
@@ -31,7 +31,7 @@ Value Coding<TarvikKit::Version>::encode(const TarvikKit::Version& value)
         .take();
 }
 
-TarvikKit::Version Coding<TarvikKit::Version>::decode(const Value& value, const Path& path)
+TarvikProjectVersion Coding<TarvikProjectVersion>::decode(const Value& value, const Path& path)
 {
     const ObjectReader object(value, path);
     return {object.required<Uuid>("id"),

@@ -8,11 +8,9 @@
 #include <optional>
 #include <string>
 
-namespace TarvikKit {
-
 // One saved version of a project. Nothing here checks that the parent belongs to the same project
 // or that indices grow: how versions are made and numbered is their owner's choice.
-struct Version {
+struct TarvikProjectVersion {
     tarvik::Uuid id;
     tarvik::Uuid projectID;
     std::optional<tarvik::Uuid> parentID;
@@ -22,21 +20,19 @@ struct Version {
     tarvik::Date createdAt;
 
     // Whether this version was derived from `other`: by identifiers alone, whatever the projects.
-    bool isChild(const Version& other) const { return parentID && *parentID == other.id; }
+    bool isChild(const TarvikProjectVersion& other) const { return parentID && *parentID == other.id; }
 
-    friend bool operator==(const Version&, const Version&) = default;
+    friend bool operator==(const TarvikProjectVersion&, const TarvikProjectVersion&) = default;
 };
 
-} // namespace TarvikKit
-
 template <>
-struct std::hash<TarvikKit::Version> {
-    std::size_t operator()(const TarvikKit::Version& version) const noexcept;
+struct std::hash<TarvikProjectVersion> {
+    std::size_t operator()(const TarvikProjectVersion& version) const noexcept;
 };
 
 // Read strictly: every key but "parentID" present and of its type.
 template <>
-struct tarvik::json::Coding<TarvikKit::Version> {
-    static Value encode(const TarvikKit::Version& value);
-    static TarvikKit::Version decode(const Value& value, const Path& path);
+struct tarvik::json::Coding<TarvikProjectVersion> {
+    static Value encode(const TarvikProjectVersion& value);
+    static TarvikProjectVersion decode(const Value& value, const Path& path);
 };

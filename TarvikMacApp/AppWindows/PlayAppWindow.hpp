@@ -2,8 +2,8 @@
 
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/AppRuntime/DevicePreview.hpp"
-#include "TarvikUI/TarvikDrive/DriveSession.hpp"
-#include "TarvikUI/TarvikVersions/VersionHistory.hpp"
+#include "TarvikUI/Drive/DriveSession.hpp"
+#include "TarvikUI/Versions/VersionHistory.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/View.hpp"
 

@@ -15,10 +15,6 @@
 
 namespace {
 
-using TarvikKit::Build;
-using TarvikKit::BuildState;
-using TarvikKit::MockBuildRepository;
-
 constexpr std::string_view flag = "-buildsim";
 
 // A number given after `name`: absent when the flag is not there; the sentence of refusal when it
@@ -41,24 +37,24 @@ std::variant<std::optional<double>, std::string> number(const tarvik::LaunchArgu
 // Where the widget would show the build: the stage a running state names is in progress and those
 // before it are done; a failure stops the stage that was in progress. `current` carries the stage
 // in progress from one state to the next.
-TarvikWidgetSnapshot snapshotOf(const BuildState& state, const std::string& projectName, const std::string& version,
-                                std::chrono::duration<double> stage, std::chrono::duration<double> elapsed,
-                                std::size_t& current)
+TarvikWidgetSnapshot snapshotOf(const TarvikBuildState& state, const std::string& projectName,
+                                const std::string& version, std::chrono::duration<double> stage,
+                                std::chrono::duration<double> elapsed, std::size_t& current)
 {
-    const auto& stages = MockBuildRepository::stages;
+    const auto& stages = TarvikMockBuildRepository::stages;
     TarvikBuildStage shown = TarvikBuildStage::planning;
     const char* currentState = "pending";
-    if (const auto* running = state.as<BuildState::Running>()) {
+    if (const auto* running = state.as<TarvikBuildState::Running>()) {
         for (std::size_t index = 0; index < stages.size(); ++index)
             if (stages[index] == running->stage)
                 current = index;
         shown = running->stage == "Signing" ? TarvikBuildStage::signing : TarvikBuildStage::building;
         currentState = "running";
-    } else if (state.as<BuildState::Succeeded>()) {
+    } else if (state.as<TarvikBuildState::Succeeded>()) {
         shown = TarvikBuildStage::done;
         current = stages.size() - 1;
         currentState = "done";
-    } else if (state.as<BuildState::Failed>()) {
+    } else if (state.as<TarvikBuildState::Failed>()) {
         shown = TarvikBuildStage::failed;
         currentState = "failed";
     }
@@ -128,37 +124,37 @@ int TarvikBuildSimLaunch::run(std::FILE* out) const
     const auto pollInterval = std::chrono::duration_cast<Duration>(poll);
     tarvik::MainQueue queue;
 
-    TarvikKit::MockProjectRepository projects(TarvikKit::MockProjectRepository::defaultSeed(), pollInterval);
-    std::optional<std::vector<TarvikKit::Project>> listed;
+    TarvikMockProjectRepository projects(TarvikMockProjectRepository::defaultSeed(), pollInterval);
+    std::optional<std::vector<TarvikProjectRecord>> listed;
     auto projectStream = projects.projects();
-    projectStream.forEach(queue.poster(), [&](std::vector<TarvikKit::Project> list) {
+    projectStream.forEach(queue.poster(), [&](std::vector<TarvikProjectRecord> list) {
         if (!listed)
             listed = std::move(list);
     });
     pumpUntil(queue, [&] { return listed.has_value(); });
     projectStream.cancel();
-    for (const TarvikKit::Project& project : *listed)
+    for (const TarvikProjectRecord& project : *listed)
         printLine(out, "project", tarvik::json::encode(project));
-    const TarvikKit::Project& project = listed->front();
+    const TarvikProjectRecord& project = listed->front();
 
-    const TarvikKit::Version version{tarvik::Uuid::random(),
-                                     project.id,
-                                     std::nullopt,
-                                     1,
-                                     "First version",
-                                     "The sample project as it stands",
-                                     tarvik::SystemClock::shared().now()};
+    const TarvikProjectVersion version{tarvik::Uuid::random(),
+                                       project.id,
+                                       std::nullopt,
+                                       1,
+                                       "First version",
+                                       "The sample project as it stands",
+                                       tarvik::SystemClock::shared().now()};
     printLine(out, "version", tarvik::json::encode(version));
     const std::string shownVersion = "1.0 (" + std::to_string(version.index) + ")";
 
-    MockBuildRepository builds(failureRate, stageDuration, pollInterval);
-    std::optional<Build> finished;
+    TarvikMockBuildRepository builds(failureRate, stageDuration, pollInterval);
+    std::optional<TarvikBuild> finished;
     const auto started = std::chrono::steady_clock::now();
     auto buildStream = builds.builds(project.id);
-    const Build made = builds.startBuild(project.id, version.id, TarvikKit::BuildTarget::simulator);
-    buildStream.forEach(queue.poster(), [&](std::vector<Build> list) {
+    const TarvikBuild made = builds.startBuild(project.id, version.id, TarvikBuildTarget::simulator);
+    buildStream.forEach(queue.poster(), [&](std::vector<TarvikBuild> list) {
         printLine(out, "builds", tarvik::json::encode(list));
-        for (const Build& build : list)
+        for (const TarvikBuild& build : list)
             if (build.id == made.id && build.state.isTerminal())
                 finished = build;
     });
@@ -167,7 +163,7 @@ int TarvikBuildSimLaunch::run(std::FILE* out) const
     auto stateStream = builds.states(made.id);
     stateStream.forEach(
         queue.poster(),
-        [&](BuildState state) {
+        [&](TarvikBuildState state) {
             printLine(out, "state", tarvik::json::encode(state));
             TarvikSnapshotStore::write(snapshotOf(state, project.name, shownVersion, stage,
                                                   std::chrono::steady_clock::now() - started, current));
@@ -179,16 +175,16 @@ int TarvikBuildSimLaunch::run(std::FILE* out) const
     buildStream.cancel();
     printLine(out, "build", tarvik::json::encode(*finished));
 
-    TarvikKit::MockConversationRepository conversation(stageDuration);
+    TarvikMockConversationRepository conversation(stageDuration);
     bool replied = false;
     auto messages = conversation.send(say, tarvik::Uuid::random());
     messages.forEach(
-        queue.poster(), [&](TarvikKit::Message message) { printLine(out, "message", tarvik::json::encode(message)); },
+        queue.poster(), [&](TarvikMessage message) { printLine(out, "message", tarvik::json::encode(message)); },
         [&] { replied = true; });
     pumpUntil(queue, [&] { return replied; });
 
     for (const std::string& line : TarvikSampleRecords::lines(project.id))
         std::fprintf(out, "%s\n", line.c_str());
     std::fflush(out);
-    return finished->state.as<BuildState::Succeeded>() ? 0 : 1;
+    return finished->state.as<TarvikBuildState::Succeeded>() ? 0 : 1;
 }

@@ -15,8 +15,8 @@
 #include "TarvikUI/AppDocument/MadeApps.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
+#include "TarvikUI/Drive/DrivePlan.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
-#include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
 #include "TarvikViews/ImageHost.hpp"
 

@@ -20,26 +20,25 @@ std::vector<std::string> TarvikSampleRecords::lines(const tarvik::Uuid& projectI
 {
     std::vector<std::string> lines;
 
-    TarvikKit::MockBetaRepository beta;
+    TarvikMockBetaRepository beta;
     appendRecords(lines, "tester", beta.testers(projectID));
     appendRecords(lines, "feedback", beta.feedback(projectID));
     appendRecords(lines, "distribution", beta.distributions(projectID));
 
-    TarvikKit::MockAccountRepository accounts(std::nullopt);
-    accounts.connect(TarvikKit::MockAccountRepository::sample());
+    TarvikMockAccountRepository accounts(std::nullopt);
+    accounts.connect(TarvikMockAccountRepository::sample());
     if (const auto account = accounts.appleAccount())
         lines.push_back("account " + tarvik::json::dump(tarvik::json::encode(*account)));
 
-    using TarvikKit::MockBrainRepository;
-    MockBrainRepository brains(MockBrainRepository::defaultSeed(),
-                               TarvikFileView::known(MockBrainRepository::defaultFileHashes()));
-    const tarvik::Uuid seed = MockBrainRepository::seedProjectID();
+    TarvikMockBrainRepository brains(TarvikMockBrainRepository::defaultSeed(),
+                                     TarvikFileView::known(TarvikMockBrainRepository::defaultFileHashes()));
+    const tarvik::Uuid seed = TarvikMockBrainRepository::seedProjectID();
     const TarvikBrain brain = brains.brain(seed);
     lines.push_back("brain " + brain.name + ": " + std::to_string(brain.components.size()) + " components, " +
                     std::to_string(brain.edges.size()) + " edges, " + std::to_string(brain.decisions.size()) +
                     " decisions, " + std::to_string(brain.constraints.size()) + " constraints, " +
                     std::to_string(brain.evolution.size()) + " events");
-    for (const std::string& fact : TarvikKit::staleFacts(brain, brains.files(seed)))
+    for (const std::string& fact : tarvik::staleFacts(brain, brains.files(seed)))
         lines.push_back("stale " + fact);
     return lines;
 }

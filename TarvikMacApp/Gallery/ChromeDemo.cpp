@@ -15,7 +15,7 @@
 #include "TarvikUI/Sharing/Preview.hpp"
 #include "TarvikUI/Sidebar/Drawer.hpp"
 #include "TarvikUI/Sidebar/Sidebar.hpp"
-#include "TarvikUI/TarvikVersions/Version.hpp"
+#include "TarvikUI/Versions/Version.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/ShapeStyle.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Gallery/PairingDemo.hpp"
 
 #include "TarvikMacApp/Model/MacModel.hpp"
-#include "TarvikUI/TarvikPairing/PairingSheet.hpp"
+#include "TarvikUI/Pairing/PairingSheet.hpp"
 
 using namespace tarvik::views;
 

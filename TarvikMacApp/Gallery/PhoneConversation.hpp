@@ -5,7 +5,7 @@
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
 #include "TarvikUI/Dialog/DialogBlock.hpp"
-#include "TarvikUI/TarvikVersions/VersionHistory.hpp"
+#include "TarvikUI/Versions/VersionHistory.hpp"
 #include "TarvikViews/Observation.hpp"
 
 #include <filesystem>

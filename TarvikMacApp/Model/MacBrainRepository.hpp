@@ -10,7 +10,7 @@
 // The brain of the folder open in the central model, and that folder's files read afresh at each
 // ask, so that a file changed since the brain was built shows. The brain itself is built by opening
 // the folder; here it is only served.
-class TarvikMacBrainRepository final : public BrainRepository {
+class TarvikMacBrainRepository final : public TarvikBrainRepository {
 public:
     // What to serve from now on: a copy of the central model's brain and the folder it was built from.
     void serve(const TarvikBrain& brain, std::filesystem::path folder);

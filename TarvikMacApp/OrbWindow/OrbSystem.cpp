@@ -4,9 +4,9 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/TarvikSystem/SystemModel.hpp"
-#include "TarvikUI/TarvikSystem/SystemPresentation.hpp"
-#include "TarvikUI/TarvikSystem/SystemScreen.hpp"
+#include "TarvikUI/SystemScreen/SystemModel.hpp"
+#include "TarvikUI/SystemScreen/SystemPresentation.hpp"
+#include "TarvikUI/SystemScreen/SystemScreen.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Stacks.hpp"
 

@@ -25,7 +25,7 @@
 #include "TarvikUI/Creation/InviteClient.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
-#include "TarvikUI/TarvikWorldScreen/WorldScreen.hpp"
+#include "TarvikUI/WorldScreen/WorldScreen.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/FilePanels.hpp"
 #include "TarvikViews/Image.hpp"

@@ -2,7 +2,7 @@
 
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbWindow/SampleUniverses.hpp"
-#include "TarvikUI/TarvikWorldScreen/WorldScreen.hpp"
+#include "TarvikUI/WorldScreen/WorldScreen.hpp"
 
 #include <memory>
 

@@ -12,8 +12,8 @@
 #include "TarvikUI/Chat/ChatPeer.hpp"
 #include "TarvikUI/Creation/TeamSummary.hpp"
 #include "TarvikUI/DesignSystem/Platform.hpp"
-#include "TarvikUI/TarvikDrive/DrivePlan.hpp"
-#include "TarvikUI/TarvikDrive/DriveSession.hpp"
+#include "TarvikUI/Drive/DrivePlan.hpp"
+#include "TarvikUI/Drive/DriveSession.hpp"
 #include "TarvikViews/Geometry.hpp"
 #include "TarvikViews/Observation.hpp"
 

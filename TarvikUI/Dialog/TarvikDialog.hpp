@@ -9,9 +9,9 @@
 #include "TarvikUI/Dialog/DialogBlock.hpp"
 #include "TarvikUI/Mention/MentionItem.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
-#include "TarvikUI/TarvikVersions/Version.hpp"
 #include "TarvikUI/Tools/TokenText.hpp"
 #include "TarvikUI/Tools/Tool.hpp"
+#include "TarvikUI/Versions/Version.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 

@@ -4,7 +4,7 @@
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/Design/MadeItem.hpp"
+#include "TarvikUI/DesignScreen/MadeItem.hpp"
 #include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Observation.hpp"
 

@@ -1,6 +1,6 @@
 #include "TarvikUI/Library/LibraryScreen.hpp"
 
-#include "TarvikUI/Design/ToolPlate.hpp"
+#include "TarvikUI/DesignScreen/ToolPlate.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"

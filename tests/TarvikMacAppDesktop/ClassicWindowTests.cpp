@@ -1,7 +1,7 @@
 #include "DesktopScript.hpp"
 #include "ReplayBackend.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
-#include "TarvikUI/TarvikPairing/PairingModel.hpp"
+#include "TarvikUI/Pairing/PairingModel.hpp"
 
 #include <QDir>
 #include <QFile>

@@ -10,47 +10,43 @@
 
 namespace buildRecordTests {
 
-using TarvikKit::Build;
-using TarvikKit::BuildState;
-using TarvikKit::BuildTarget;
-using TarvikKit::Diagnostic;
 using DecodeKind = tarvik::json::DecodeError::Kind;
 
-const Diagnostic signingError{Diagnostic::Severity::error,
-                              "Code sign error: provisioning profile doesn't match any installed certificates",
-                              std::nullopt, std::nullopt};
+const TarvikBuildDiagnostic signingError{
+    TarvikBuildDiagnostic::Severity::error,
+    "Code sign error: provisioning profile doesn't match any installed certificates", std::nullopt, std::nullopt};
 
-Build sampleBuild(BuildState state)
+TarvikBuild sampleBuild(TarvikBuildState state)
 {
-    return Build{kit::uuid(1), kit::uuid(2), kit::uuid(3), BuildTarget::appStore, std::move(state)};
+    return TarvikBuild{kit::uuid(1), kit::uuid(2), kit::uuid(3), TarvikBuildTarget::appStore, std::move(state)};
 }
 
 TEST(BuildRecords, EveryStateWritesItsOneMemberFormAndReadsBack)
 {
     const struct {
-        BuildState state;
+        TarvikBuildState state;
         const char* json;
     } cases[] = {
-        {BuildState::queued(), R"({"queued":{}})"},
-        {BuildState::running("Linking", 0.6), R"({"running":{"stage":"Linking","progress":0.6}})"},
-        {BuildState::succeeded(), R"({"succeeded":{}})"},
-        {BuildState::failed({signingError}),
+        {TarvikBuildState::queued(), R"({"queued":{}})"},
+        {TarvikBuildState::running("Linking", 0.6), R"({"running":{"stage":"Linking","progress":0.6}})"},
+        {TarvikBuildState::succeeded(), R"({"succeeded":{}})"},
+        {TarvikBuildState::failed({signingError}),
          R"({"failed":{"diagnostics":[{"severity":"error","message":"Code sign error: provisioning profile doesn't match any installed certificates"}]}})"},
-        {BuildState::failed({}), R"({"failed":{"diagnostics":[]}})"},
+        {TarvikBuildState::failed({}), R"({"failed":{"diagnostics":[]}})"},
     };
     for (const auto& [state, json] : cases) {
         EXPECT_EQ(tarvik::json::dump(kit::write(state)), json);
-        EXPECT_EQ(kit::read<BuildState>(json), state) << json;
+        EXPECT_EQ(kit::read<TarvikBuildState>(json), state) << json;
     }
 }
 
 TEST(BuildRecords, AStateIsReadFromExactlyOneKnownMemberHoldingAnObject)
 {
-    EXPECT_EQ(kit::read<BuildState>(R"({"queued":{},"note":1})"), BuildState::queued());
-    EXPECT_EQ(kit::read<BuildState>(R"({"succeeded":{"ignored":[1,2]}})"), BuildState::succeeded());
+    EXPECT_EQ(kit::read<TarvikBuildState>(R"({"queued":{},"note":1})"), TarvikBuildState::queued());
+    EXPECT_EQ(kit::read<TarvikBuildState>(R"({"succeeded":{"ignored":[1,2]}})"), TarvikBuildState::succeeded());
 
     for (const char* json : {R"({})", R"({"queued":{},"failed":{"diagnostics":[]}})", R"({"note":{}})"}) {
-        const auto error = kit::readFailure<BuildState>(json);
+        const auto error = kit::readFailure<TarvikBuildState>(json);
         EXPECT_EQ(error.kind, DecodeKind::typeMismatch) << json;
         EXPECT_EQ(error.detail, "Invalid number of keys found, expected one.") << json;
     }
@@ -70,7 +66,7 @@ TEST(BuildRecords, AStateIsReadFromExactlyOneKnownMemberHoldingAnObject)
         {R"(["queued"])", DecodeKind::typeMismatch, ""},
     };
     for (const auto& [json, kind, path] : broken) {
-        const auto error = kit::readFailure<BuildState>(json);
+        const auto error = kit::readFailure<TarvikBuildState>(json);
         EXPECT_EQ(error.kind, kind) << json;
         EXPECT_EQ(error.path, path) << json;
         EXPECT_NE(error.detail, "Invalid number of keys found, expected one.") << json;
@@ -79,34 +75,35 @@ TEST(BuildRecords, AStateIsReadFromExactlyOneKnownMemberHoldingAnObject)
 
 TEST(BuildRecords, OnlyTheTwoEndStatesAreTerminal)
 {
-    EXPECT_FALSE(BuildState::queued().isTerminal());
-    EXPECT_FALSE(BuildState::running("Signing", 1).isTerminal());
-    EXPECT_TRUE(BuildState::succeeded().isTerminal());
-    EXPECT_TRUE(BuildState::failed({}).isTerminal());
+    EXPECT_FALSE(TarvikBuildState::queued().isTerminal());
+    EXPECT_FALSE(TarvikBuildState::running("Signing", 1).isTerminal());
+    EXPECT_TRUE(TarvikBuildState::succeeded().isTerminal());
+    EXPECT_TRUE(TarvikBuildState::failed({}).isTerminal());
 }
 
 TEST(BuildRecords, ABuildLeavesAbsentFieldsOutAndReadsBackWhole)
 {
-    const Build bare = sampleBuild(BuildState::queued());
+    const TarvikBuild bare = sampleBuild(TarvikBuildState::queued());
     const auto written = kit::write(bare);
     EXPECT_EQ(written.size(), 5u);
     EXPECT_EQ(written["id"], "00000000-0000-4000-8000-000000000001");
     EXPECT_EQ(written["target"], "appStore");
     EXPECT_EQ(kit::roundTrip(bare), bare);
 
-    Build full = sampleBuild(BuildState::failed(
-        {signingError, Diagnostic{Diagnostic::Severity::warning, "unused", "Sources/App.swift", 12}}));
+    TarvikBuild full = sampleBuild(
+        TarvikBuildState::failed({signingError, TarvikBuildDiagnostic{TarvikBuildDiagnostic::Severity::warning,
+                                                                      "unused", "Sources/App.swift", 12}}));
     full.artifactURL = "https://preview.example/artifacts/1";
     full.logsURL = "https://preview.example/logs/1";
     full.durationMS = 5000;
     EXPECT_EQ(kit::write(full).size(), 8u);
     EXPECT_EQ(kit::roundTrip(full), full);
 
-    const Build read = kit::read<Build>(R"({"id":"00000000-0000-4000-8000-00000000000a",
+    const TarvikBuild read = kit::read<TarvikBuild>(R"({"id":"00000000-0000-4000-8000-00000000000a",
         "projectID":"00000000-0000-4000-8000-000000000002","versionID":"00000000-0000-4000-8000-000000000003",
         "target":"staticWeb","state":{"succeeded":{}},"artifactURL":null,"durationMS":null,"extra":true})");
     EXPECT_EQ(read.id.string(), "00000000-0000-4000-8000-00000000000A");
-    EXPECT_EQ(read.target, BuildTarget::staticWeb);
+    EXPECT_EQ(read.target, TarvikBuildTarget::staticWeb);
     EXPECT_FALSE(read.artifactURL);
     EXPECT_FALSE(read.durationMS);
 }
@@ -132,44 +129,44 @@ TEST(BuildRecords, ABadMemberFailsTheWholeBuild)
         {R"("note":1)", DecodeKind::keyNotFound, "target"},
     };
     for (const auto& [member, kind, path] : cases) {
-        const auto error = kit::readFailure<Build>(withMember(member));
+        const auto error = kit::readFailure<TarvikBuild>(withMember(member));
         EXPECT_EQ(error.kind, kind) << member;
         EXPECT_EQ(error.path, path) << member;
     }
-    EXPECT_EQ(kit::read<Build>(withMember(R"("target":"appStore")")).target, BuildTarget::appStore);
+    EXPECT_EQ(kit::read<TarvikBuild>(withMember(R"("target":"appStore")")).target, TarvikBuildTarget::appStore);
 }
 
 TEST(BuildRecords, AProgressJsonCannotHoldIsNotWritten)
 {
-    EXPECT_THROW((void)kit::write(BuildState::running("Compiling", std::nan(""))), TarvikKit::BuildStateEncodingError);
-    EXPECT_THROW((void)kit::write(sampleBuild(BuildState::running("Compiling", INFINITY))),
-                 TarvikKit::BuildStateEncodingError);
+    EXPECT_THROW((void)kit::write(TarvikBuildState::running("Compiling", std::nan(""))), TarvikBuildStateEncodingError);
+    EXPECT_THROW((void)kit::write(sampleBuild(TarvikBuildState::running("Compiling", INFINITY))),
+                 TarvikBuildStateEncodingError);
 }
 
 TEST(BuildRecords, EqualityAndHashingCoverEveryField)
 {
-    const Build queued = sampleBuild(BuildState::queued());
-    Build succeeded = queued;
-    succeeded.state = BuildState::succeeded();
+    const TarvikBuild queued = sampleBuild(TarvikBuildState::queued());
+    TarvikBuild succeeded = queued;
+    succeeded.state = TarvikBuildState::succeeded();
     EXPECT_NE(queued, succeeded);
-    EXPECT_NE(BuildState::running("Linking", 0.6), BuildState::running("Linking", 0.8));
-    EXPECT_EQ(std::hash<BuildState>{}(BuildState::running("Linking", 0.0)),
-              std::hash<BuildState>{}(BuildState::running("Linking", -0.0)));
+    EXPECT_NE(TarvikBuildState::running("Linking", 0.6), TarvikBuildState::running("Linking", 0.8));
+    EXPECT_EQ(std::hash<TarvikBuildState>{}(TarvikBuildState::running("Linking", 0.0)),
+              std::hash<TarvikBuildState>{}(TarvikBuildState::running("Linking", -0.0)));
 
-    const std::unordered_set<Build> builds{queued, succeeded, queued};
+    const std::unordered_set<TarvikBuild> builds{queued, succeeded, queued};
     EXPECT_EQ(builds.size(), 2u);
 }
 
 TEST(BuildRecords, TargetsAndSeveritiesMatchTheirTextsExactly)
 {
-    const auto targets = tarvik::allCases<BuildTarget>();
+    const auto targets = tarvik::allCases<TarvikBuildTarget>();
     std::vector<std::string_view> texts;
-    for (BuildTarget target : targets)
+    for (TarvikBuildTarget target : targets)
         texts.push_back(tarvik::rawName(target));
     EXPECT_EQ(texts, (std::vector<std::string_view>{"simulator", "adhoc", "appStore", "androidAAB", "staticWeb"}));
-    EXPECT_FALSE(tarvik::enumFromRawName<BuildTarget>("Simulator"));
-    EXPECT_EQ(tarvik::enumFromRawName<Diagnostic::Severity>("note"), Diagnostic::Severity::note);
-    EXPECT_FALSE(tarvik::enumFromRawName<Diagnostic::Severity>("Error"));
+    EXPECT_FALSE(tarvik::enumFromRawName<TarvikBuildTarget>("Simulator"));
+    EXPECT_EQ(tarvik::enumFromRawName<TarvikBuildDiagnostic::Severity>("note"), TarvikBuildDiagnostic::Severity::note);
+    EXPECT_FALSE(tarvik::enumFromRawName<TarvikBuildDiagnostic::Severity>("Error"));
 }
 
 } // namespace buildRecordTests

@@ -8,49 +8,43 @@
 
 namespace messageRecordTests {
 
-using TarvikKit::CodeBlock;
-using TarvikKit::FileDiff;
-using TarvikKit::Message;
-using TarvikKit::MessageBlock;
-using TarvikKit::MessageRole;
-using TarvikKit::PreviewCard;
-using TarvikKit::ToolCall;
 using DecodeKind = tarvik::json::DecodeError::Kind;
 
-Message messageOf(std::vector<MessageBlock> blocks)
+TarvikMessage messageOf(std::vector<TarvikMessageBlock> blocks)
 {
-    return Message{kit::uuid(1), kit::uuid(2), MessageRole::agent, std::move(blocks), tarvik::Date{120.5}};
+    return TarvikMessage{kit::uuid(1), kit::uuid(2), TarvikMessageRole::agent, std::move(blocks), tarvik::Date{120.5}};
 }
 
 TEST(MessageRecords, EveryKindOfBlockWritesItsFormAndReadsBack)
 {
     const struct {
-        MessageBlock block;
+        TarvikMessageBlock block;
         const char* json;
     } cases[] = {
-        {MessageBlock::text("Done."), R"({"text":{"_0":"Done."}})"},
-        {MessageBlock::code(CodeBlock{"swift", "let a = 1"}),
+        {TarvikMessageBlock::text("Done."), R"({"text":{"_0":"Done."}})"},
+        {TarvikMessageBlock::code(TarvikMessageCodeBlock{"swift", "let a = 1"}),
          R"({"code":{"_0":{"language":"swift","code":"let a = 1"}}})"},
-        {MessageBlock::code(CodeBlock{std::nullopt, ""}), R"({"code":{"_0":{"code":""}}})"},
-        {MessageBlock::toolCall(ToolCall{"build", "Compiling", ToolCall::Status::succeeded}),
+        {TarvikMessageBlock::code(TarvikMessageCodeBlock{std::nullopt, ""}), R"({"code":{"_0":{"code":""}}})"},
+        {TarvikMessageBlock::toolCall(
+             TarvikMessageToolCall{"build", "Compiling", TarvikMessageToolCall::Status::succeeded}),
          R"({"toolCall":{"_0":{"name":"build","summary":"Compiling","status":"succeeded"}}})"},
-        {MessageBlock::fileDiff(FileDiff{"App.swift", 12, -3}),
+        {TarvikMessageBlock::fileDiff(TarvikMessageFileDiff{"App.swift", 12, -3}),
          R"({"fileDiff":{"_0":{"path":"App.swift","added":12,"removed":-3}}})"},
-        {MessageBlock::previewCard(PreviewCard{kit::uuid(10), kit::uuid(11), "Landing"}),
+        {TarvikMessageBlock::previewCard(TarvikMessagePreviewCard{kit::uuid(10), kit::uuid(11), "Landing"}),
          R"({"previewCard":{"_0":{"projectID":"00000000-0000-4000-8000-000000000010","versionID":"00000000-0000-4000-8000-000000000011","title":"Landing"}}})"},
-        {MessageBlock::error("Build failed"), R"({"error":{"_0":"Build failed"}})"},
+        {TarvikMessageBlock::error("Build failed"), R"({"error":{"_0":"Build failed"}})"},
     };
-    std::vector<MessageBlock> all;
+    std::vector<TarvikMessageBlock> all;
     for (const auto& [block, json] : cases) {
         EXPECT_EQ(tarvik::json::dump(kit::write(block)), json);
-        EXPECT_EQ(kit::read<MessageBlock>(json), block) << json;
+        EXPECT_EQ(kit::read<TarvikMessageBlock>(json), block) << json;
         all.push_back(block);
     }
     // text and error share a payload type but stay apart.
-    EXPECT_NE(MessageBlock::text("x"), MessageBlock::error("x"));
-    EXPECT_EQ(kit::read<MessageBlock>(R"({"error":{"_0":"x"}})").kind(), MessageBlock::Kind::error);
+    EXPECT_NE(TarvikMessageBlock::text("x"), TarvikMessageBlock::error("x"));
+    EXPECT_EQ(kit::read<TarvikMessageBlock>(R"({"error":{"_0":"x"}})").kind(), TarvikMessageBlock::Kind::error);
 
-    const Message message = messageOf(all);
+    const TarvikMessage message = messageOf(all);
     EXPECT_EQ(kit::roundTrip(message), message);
     const auto empty = kit::write(messageOf({}));
     EXPECT_EQ(
@@ -61,15 +55,17 @@ TEST(MessageRecords, EveryKindOfBlockWritesItsFormAndReadsBack)
 
 TEST(MessageRecords, ABlockIsReadFromOneKindKeyAndItsPayloadUnderZero)
 {
-    EXPECT_EQ(kit::read<MessageBlock>(R"({"note":1,"text":{"_0":"hi","_1":2},"other":{}})"), MessageBlock::text("hi"));
-    EXPECT_EQ(kit::read<CodeBlock>(R"({"language":null,"code":"x"})"), (CodeBlock{std::nullopt, "x"}));
+    EXPECT_EQ(kit::read<TarvikMessageBlock>(R"({"note":1,"text":{"_0":"hi","_1":2},"other":{}})"),
+              TarvikMessageBlock::text("hi"));
+    EXPECT_EQ(kit::read<TarvikMessageCodeBlock>(R"({"language":null,"code":"x"})"),
+              (TarvikMessageCodeBlock{std::nullopt, "x"}));
 
     for (const char* json : {R"({})", R"({"text":{"_0":"a"},"error":{"_0":"b"}})", R"({"_0":"a"})"}) {
-        const auto error = kit::readFailure<MessageBlock>(json);
+        const auto error = kit::readFailure<TarvikMessageBlock>(json);
         EXPECT_EQ(error.kind, DecodeKind::typeMismatch) << json;
         EXPECT_EQ(error.detail, "Invalid number of keys found, expected one.") << json;
     }
-    const auto noPayload = kit::readFailure<MessageBlock>(R"({"text":{"value":"a"}})");
+    const auto noPayload = kit::readFailure<TarvikMessageBlock>(R"({"text":{"value":"a"}})");
     EXPECT_EQ(noPayload.kind, DecodeKind::keyNotFound);
     EXPECT_EQ(noPayload.path, "text._0");
 }
@@ -98,26 +94,26 @@ TEST(MessageRecords, AnUnreadableFieldFailsTheWholeMessage)
         {withBlocks(R"("user")", "null"), DecodeKind::valueNotFound, "blocks"},
     };
     for (const auto& [json, kind, path] : cases) {
-        const auto error = kit::readFailure<Message>(json);
+        const auto error = kit::readFailure<TarvikMessage>(json);
         EXPECT_EQ(error.kind, kind) << json;
         EXPECT_EQ(error.path, path) << json;
     }
-    const Message read = kit::read<Message>(withBlocks(R"("system")", "[]"));
-    EXPECT_EQ(read.role, MessageRole::system);
+    const TarvikMessage read = kit::read<TarvikMessage>(withBlocks(R"("system")", "[]"));
+    EXPECT_EQ(read.role, TarvikMessageRole::system);
     EXPECT_EQ(read.createdAt, tarvik::Date{0});
 }
 
 TEST(MessageRecords, EqualMessagesHashAlikeAndBlockOrderCounts)
 {
-    const Message a = messageOf({MessageBlock::text("a"), MessageBlock::text("b")});
-    const Message b = messageOf({MessageBlock::text("b"), MessageBlock::text("a")});
+    const TarvikMessage a = messageOf({TarvikMessageBlock::text("a"), TarvikMessageBlock::text("b")});
+    const TarvikMessage b = messageOf({TarvikMessageBlock::text("b"), TarvikMessageBlock::text("a")});
     EXPECT_NE(a, b);
-    const std::unordered_set<Message> messages{a, b, a};
+    const std::unordered_set<TarvikMessage> messages{a, b, a};
     EXPECT_EQ(messages.size(), 2u);
-    EXPECT_EQ(std::hash<Message>{}(a), std::hash<Message>{}(kit::roundTrip(a)));
+    EXPECT_EQ(std::hash<TarvikMessage>{}(a), std::hash<TarvikMessage>{}(kit::roundTrip(a)));
 
     std::vector<std::string_view> roles;
-    for (MessageRole role : tarvik::allCases<MessageRole>())
+    for (TarvikMessageRole role : tarvik::allCases<TarvikMessageRole>())
         roles.push_back(tarvik::rawName(role));
     EXPECT_EQ(roles, (std::vector<std::string_view>{"user", "agent", "system"}));
 }

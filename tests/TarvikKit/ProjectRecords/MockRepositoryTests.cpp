@@ -13,13 +13,6 @@
 
 namespace mockRepositoryTests {
 
-using TarvikKit::AppleAccount;
-using TarvikKit::MockAccountRepository;
-using TarvikKit::MockBetaRepository;
-using TarvikKit::MockBrainRepository;
-using TarvikKit::MockRepositoryError;
-using TarvikKit::TesterState;
-
 std::vector<tarvik::Uuid> idsOf(const auto& records)
 {
     std::vector<tarvik::Uuid> ids;
@@ -30,34 +23,35 @@ std::vector<tarvik::Uuid> idsOf(const auto& records)
 
 TEST(MockAccountRepository, HoldsNoneUntilConnectedThenExactlyTheLastAccount)
 {
-    MockAccountRepository repository(std::nullopt);
+    TarvikMockAccountRepository repository(std::nullopt);
     EXPECT_FALSE(repository.appleAccount());
 
-    const AppleAccount first{kit::uuid(1), kit::uuid(2), "issuer", "KEY1", "TEAM", {"a.b", "a.c"}};
+    const TarvikAppleAccount first{kit::uuid(1), kit::uuid(2), "issuer", "KEY1", "TEAM", {"a.b", "a.c"}};
     repository.connect(first);
     EXPECT_EQ(repository.appleAccount(), first);
 
-    const AppleAccount second{kit::uuid(3), kit::uuid(4), "", "", "", {}};
+    const TarvikAppleAccount second{kit::uuid(3), kit::uuid(4), "", "", "", {}};
     repository.connect(second);
     EXPECT_EQ(repository.appleAccount(), second);
 
-    const AppleAccount sample = MockAccountRepository::sample();
-    EXPECT_EQ(MockAccountRepository(sample).appleAccount(), sample);
+    const TarvikAppleAccount sample = TarvikMockAccountRepository::sample();
+    EXPECT_EQ(TarvikMockAccountRepository(sample).appleAccount(), sample);
 }
 
 TEST(MockBetaRepository, SeedsThreeTestersOnceAndKeepsThem)
 {
-    MockBetaRepository repository;
+    TarvikMockBetaRepository repository;
     const tarvik::Uuid project = kit::uuid(1);
     const auto testers = repository.testers(project);
     ASSERT_EQ(testers.size(), 3u);
-    std::vector<TesterState> states;
+    std::vector<TarvikBetaTesterState> states;
     for (const auto& tester : testers) {
         states.push_back(tester.state);
         EXPECT_EQ(tester.projectID, project);
         EXPECT_FALSE(tester.lastBuildID);
     }
-    EXPECT_EQ(states, (std::vector{TesterState::opened, TesterState::installed, TesterState::invited}));
+    EXPECT_EQ(states, (std::vector{TarvikBetaTesterState::opened, TarvikBetaTesterState::installed,
+                                   TarvikBetaTesterState::invited}));
     EXPECT_EQ(testers[0].deviceUDID, "00008110-001A2B3C4D5E6F7A");
     EXPECT_EQ(testers[1].deviceUDID, "00008110-009Z8Y7X6W5V4U3T");
     EXPECT_FALSE(testers[2].deviceUDID);
@@ -68,13 +62,13 @@ TEST(MockBetaRepository, SeedsThreeTestersOnceAndKeepsThem)
 TEST(MockBetaRepository, FeedbackComesFromTheTestersWhoInstalledOneClockReadingApart)
 {
     const auto clock = std::make_shared<tarvik::ManualClock>(tarvik::Date{800'000'000});
-    MockBetaRepository repository(clock);
+    TarvikMockBetaRepository repository(clock);
     const tarvik::Uuid project = kit::uuid(1);
 
     // Invitations before the first look get no feedback: the notes still go to the sample testers.
     const auto invited = repository.inviteTester("  New.Person@Example.COM ", project);
     EXPECT_EQ(invited.email, "  New.Person@Example.COM ");
-    EXPECT_EQ(invited.state, TesterState::invited);
+    EXPECT_EQ(invited.state, TarvikBetaTesterState::invited);
 
     const auto notes = repository.feedback(project);
     ASSERT_EQ(notes.size(), 2u);
@@ -96,7 +90,7 @@ TEST(MockBetaRepository, FeedbackComesFromTheTestersWhoInstalledOneClockReadingA
 
 TEST(MockBetaRepository, FeedbackFirstSeedsTheTestersItNames)
 {
-    MockBetaRepository repository;
+    TarvikMockBetaRepository repository;
     const auto notes = repository.feedback(kit::uuid(5));
     const auto testers = repository.testers(kit::uuid(5));
     ASSERT_EQ(notes.size(), 2u);
@@ -106,12 +100,12 @@ TEST(MockBetaRepository, FeedbackFirstSeedsTheTestersItNames)
 
 TEST(MockBetaRepository, DistributionsAreOneFreshLiveLinkPerCall)
 {
-    MockBetaRepository repository;
+    TarvikMockBetaRepository repository;
     const tarvik::Uuid project = *tarvik::Uuid::parse("ABCDEF01-2345-4678-9ABC-DEF012345678");
     const auto first = repository.distributions(project);
     const auto second = repository.distributions(project);
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0].channel, TarvikKit::DistributionChannel::liveLink);
+    EXPECT_EQ(first[0].channel, TarvikDistributionChannel::liveLink);
     EXPECT_EQ(first[0].buildID, project);
     EXPECT_FALSE(first[0].expiresAt);
     EXPECT_TRUE(first[0].url.starts_with("https://"));
@@ -125,7 +119,7 @@ TEST(MockBetaRepository, DistributionsAreOneFreshLiveLinkPerCall)
 
 TEST(MockBetaRepository, ConcurrentFirstRequestsSeedAProjectOnce)
 {
-    MockBetaRepository repository;
+    TarvikMockBetaRepository repository;
     std::vector<std::vector<tarvik::Uuid>> seen(4);
     {
         std::vector<std::jthread> askers;
@@ -139,14 +133,14 @@ TEST(MockBetaRepository, ConcurrentFirstRequestsSeedAProjectOnce)
 class SampleBrain : public ::testing::Test {
 protected:
     std::shared_ptr<tarvik::ManualClock> clock = std::make_shared<tarvik::ManualClock>(tarvik::Date{900'000'000});
-    MockBrainRepository repository{MockBrainRepository::defaultSeed(),
-                                   TarvikFileView::known(MockBrainRepository::defaultFileHashes()), clock};
+    TarvikMockBrainRepository repository{TarvikMockBrainRepository::defaultSeed(),
+                                         TarvikFileView::known(TarvikMockBrainRepository::defaultFileHashes()), clock};
     const tarvik::Uuid seed = *tarvik::Uuid::parse("6C7E1B0A-0000-4000-8000-000000000001");
 };
 
 TEST_F(SampleBrain, ServesTheHabitTrackerAndItsElevenFiles)
 {
-    EXPECT_EQ(MockBrainRepository::seedProjectID(), seed);
+    EXPECT_EQ(TarvikMockBrainRepository::seedProjectID(), seed);
     const TarvikBrain brain = repository.brain(seed);
     EXPECT_EQ(brain.name, "Habit tracker");
     EXPECT_EQ(brain.components.size(), 12u);
@@ -160,23 +154,23 @@ TEST_F(SampleBrain, ServesTheHabitTrackerAndItsElevenFiles)
     EXPECT_EQ(tarvik::iso8601(brain.evolution[4].at), "2026-08-12T00:00:00Z");
     EXPECT_EQ(brain.evolution[2].actual->unpredicted, (std::vector<std::string>{"streakBar"}));
     // The sample is made once: its times and event ids do not move.
-    EXPECT_EQ(brain, MockBrainRepository::defaultSeed());
+    EXPECT_EQ(brain, TarvikMockBrainRepository::defaultSeed());
 
-    const auto hashes = MockBrainRepository::defaultFileHashes();
+    const auto hashes = TarvikMockBrainRepository::defaultFileHashes();
     EXPECT_EQ(hashes.size(), 11u);
     EXPECT_EQ(hashes.at("Sources/Auth/Auth.swift"), "cce154195763f677005270bcd6f6bdaba218b0640ae1a9ec614713a8eb896380");
     EXPECT_NE(hashes.at("Sources/Sync/Sync.swift"), tarvik::sha256Hex("v7:Sources/Sync/Sync.swift"));
     EXPECT_EQ(repository.files(seed), TarvikFileView::known(hashes));
 
-    EXPECT_EQ(tarvik::testing::errorOf<MockRepositoryError>([&] { (void)repository.brain(kit::uuid(1)); }),
-              MockRepositoryError::notFound());
+    EXPECT_EQ(tarvik::testing::errorOf<TarvikMockRepositoryError>([&] { (void)repository.brain(kit::uuid(1)); }),
+              TarvikMockRepositoryError::notFound());
     EXPECT_EQ(repository.files(kit::uuid(1)), TarvikFileView::unknown());
 }
 
 TEST_F(SampleBrain, OnlySyncAndItsTwoEdgesAreStale)
 {
     const TarvikBrain brain = repository.brain(seed);
-    const auto& hashes = MockBrainRepository::defaultFileHashes();
+    const auto& hashes = TarvikMockBrainRepository::defaultFileHashes();
     std::vector<std::string> mismatched;
     for (const auto& component : brain.components) {
         if (component.id == "firebase") {
@@ -191,14 +185,14 @@ TEST_F(SampleBrain, OnlySyncAndItsTwoEdgesAreStale)
         if (*edge.provenance.fingerprint != TarvikFingerprint::of(edge.provenance.inputs, hashes))
             mismatched.push_back(edge.id());
     EXPECT_EQ(mismatched, (std::vector<std::string>{"sync", "sync->auth:depends", "sync->entry:writes"}));
-    EXPECT_EQ(TarvikKit::staleFacts(brain, repository.files(seed)),
+    EXPECT_EQ(tarvik::staleFacts(brain, repository.files(seed)),
               (std::vector<std::string>{"component sync", "edge sync->auth:depends", "edge sync->entry:writes"}));
-    EXPECT_TRUE(TarvikKit::staleFacts(brain, TarvikFileView::unknown()).empty());
+    EXPECT_TRUE(tarvik::staleFacts(brain, TarvikFileView::unknown()).empty());
 }
 
 TEST_F(SampleBrain, SaveStampsTheStoredCopyAndAppendLengthensTheHistory)
 {
-    TarvikBrain other = MockBrainRepository::defaultSeed();
+    TarvikBrain other = TarvikMockBrainRepository::defaultSeed();
     other.projectID = kit::uuid(8);
     other.updatedAt = tarvik::Date{1};
     repository.save(other);
@@ -223,9 +217,9 @@ TEST_F(SampleBrain, SaveStampsTheStoredCopyAndAppendLengthensTheHistory)
     EXPECT_EQ(after.evolution.back(), event);
     EXPECT_EQ(after.updatedAt, before.updatedAt);
 
-    EXPECT_TRUE(tarvik::testing::errorOf<MockRepositoryError>([&] { repository.append(event, kit::uuid(9)); }));
-    EXPECT_EQ(tarvik::testing::errorOf<MockRepositoryError>([&] { (void)repository.brain(kit::uuid(9)); }),
-              MockRepositoryError::notFound());
+    EXPECT_TRUE(tarvik::testing::errorOf<TarvikMockRepositoryError>([&] { repository.append(event, kit::uuid(9)); }));
+    EXPECT_EQ(tarvik::testing::errorOf<TarvikMockRepositoryError>([&] { (void)repository.brain(kit::uuid(9)); }),
+              TarvikMockRepositoryError::notFound());
 }
 
 } // namespace mockRepositoryTests

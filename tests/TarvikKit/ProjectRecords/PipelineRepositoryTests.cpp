@@ -12,14 +12,6 @@ namespace tarvik::testing::pipeline_repository_tests {
 
 using namespace std::chrono_literals;
 using stream_testing::Collected;
-using TarvikKit::Build;
-using TarvikKit::BuildState;
-using TarvikKit::BuildTarget;
-using TarvikKit::Message;
-using TarvikKit::MessageBlock;
-using TarvikKit::MessageRole;
-using TarvikKit::MockBuildRepository;
-using TarvikKit::MockConversationRepository;
 
 // Stages far longer than polls, so that however late the repository's thread notices a step of
 // the test's clock, no step ever jumps over a whole stage.
@@ -41,20 +33,21 @@ protected:
 
 TEST_F(RepositoryClockTest, AFastPollerSeesEveryStageOnceAndTheFinishedBuild)
 {
-    auto repository = std::make_unique<MockBuildRepository>(0.0, stage, poll, TarvikKit::SampleClocks{wall, monotonic});
-    Collected<std::vector<Build>> listed;
+    auto repository = std::make_unique<TarvikMockBuildRepository>(0.0, stage, poll,
+                                                                  tarvik::SampleClocks{wall, monotonic});
+    Collected<std::vector<TarvikBuild>> listed;
     auto list = repository->builds(uuid(1));
     listed.listen(list);
     ASSERT_TRUE(listed.untilCount(1));
     EXPECT_TRUE(listed.values[0].empty());
 
-    const Build made = repository->startBuild(uuid(1), uuid(2), BuildTarget::adhoc);
-    const Build other = repository->startBuild(uuid(9), uuid(2), BuildTarget::simulator);
-    EXPECT_EQ(made.state, BuildState::queued());
-    Collected<BuildState> seen;
+    const TarvikBuild made = repository->startBuild(uuid(1), uuid(2), TarvikBuildTarget::adhoc);
+    const TarvikBuild other = repository->startBuild(uuid(9), uuid(2), TarvikBuildTarget::simulator);
+    EXPECT_EQ(made.state, TarvikBuildState::queued());
+    Collected<TarvikBuildState> seen;
     auto states = repository->states(made.id);
     seen.listen(states);
-    Collected<BuildState> unknown;
+    Collected<TarvikBuildState> unknown;
     auto unknownStates = repository->states(uuid(77));
     unknown.listen(unknownStates);
 
@@ -64,22 +57,22 @@ TEST_F(RepositoryClockTest, AFastPollerSeesEveryStageOnceAndTheFinishedBuild)
         ASSERT_TRUE(stepUntil(seen, [&] { return seen.values.size() >= next; }));
     }
     ASSERT_TRUE(seen.until([&] { return seen.finished; }));
-    EXPECT_EQ(seen.values, (std::vector<BuildState>{
-                               BuildState::queued(),
-                               BuildState::running("Resolving dependencies", 0.2),
-                               BuildState::running("Compiling", 0.4),
-                               BuildState::running("Linking", 0.6),
-                               BuildState::running("Signing", 0.8),
-                               BuildState::succeeded(),
+    EXPECT_EQ(seen.values, (std::vector<TarvikBuildState>{
+                               TarvikBuildState::queued(),
+                               TarvikBuildState::running("Resolving dependencies", 0.2),
+                               TarvikBuildState::running("Compiling", 0.4),
+                               TarvikBuildState::running("Linking", 0.6),
+                               TarvikBuildState::running("Signing", 0.8),
+                               TarvikBuildState::succeeded(),
                            }));
 
     ASSERT_TRUE(stepUntil(listed, [&] {
-        return !listed.values.back().empty() && listed.values.back()[0].state == BuildState::succeeded();
+        return !listed.values.back().empty() && listed.values.back()[0].state == TarvikBuildState::succeeded();
     }));
-    const Build built = listed.values.back().at(0);
+    const TarvikBuild built = listed.values.back().at(0);
     EXPECT_EQ(listed.values.back().size(), 1u);
     EXPECT_EQ(built.id, made.id);
-    EXPECT_EQ(built.target, BuildTarget::adhoc);
+    EXPECT_EQ(built.target, TarvikBuildTarget::adhoc);
     ASSERT_TRUE(built.durationMS);
     EXPECT_EQ(*built.durationMS % 1000, 0);
     EXPECT_GE(*built.durationMS, 5000 * 1000);
@@ -87,7 +80,7 @@ TEST_F(RepositoryClockTest, AFastPollerSeesEveryStageOnceAndTheFinishedBuild)
     EXPECT_EQ(built.artifactURL, address);
     EXPECT_EQ(built.logsURL, address + "/logs");
     for (const auto& builds : listed.values)
-        for (const Build& build : builds)
+        for (const TarvikBuild& build : builds)
             EXPECT_NE(build.id, other.id);
 
     // The unknown id never delivered, and its stream stays open until the repository goes.
@@ -99,9 +92,9 @@ TEST_F(RepositoryClockTest, AFastPollerSeesEveryStageOnceAndTheFinishedBuild)
 
 TEST_F(RepositoryClockTest, ASlowPollerStillEndsOnTheFinalState)
 {
-    MockBuildRepository repository(0.0, 1s, 2500ms, {wall, monotonic});
-    const Build made = repository.startBuild(uuid(1), uuid(2), BuildTarget::staticWeb);
-    Collected<BuildState> seen;
+    TarvikMockBuildRepository repository(0.0, 1s, 2500ms, {wall, monotonic});
+    const TarvikBuild made = repository.startBuild(uuid(1), uuid(2), TarvikBuildTarget::staticWeb);
+    Collected<TarvikBuildState> seen;
     auto states = repository.states(made.id);
     seen.listen(states);
     // The poller's first reading comes before the clock moves: on a busy machine it could otherwise
@@ -109,37 +102,38 @@ TEST_F(RepositoryClockTest, ASlowPollerStillEndsOnTheFinalState)
     ASSERT_TRUE(seen.untilCount(1));
     ASSERT_TRUE(stepUntil(seen, [&] { return seen.finished; }));
     EXPECT_LT(seen.values.size(), 6u);
-    EXPECT_EQ(seen.values.front(), BuildState::queued());
-    EXPECT_EQ(seen.values.back(), BuildState::succeeded());
+    EXPECT_EQ(seen.values.front(), TarvikBuildState::queued());
+    EXPECT_EQ(seen.values.back(), TarvikBuildState::succeeded());
 }
 
 TEST_F(RepositoryClockTest, EveryBuildFailsWithTheFixedDiagnosticAtRateOne)
 {
-    MockBuildRepository repository(1.0, 1s, 100ms, {wall, monotonic});
+    TarvikMockBuildRepository repository(1.0, 1s, 100ms, {wall, monotonic});
     for (int build = 0; build < 3; ++build) {
-        const Build made = repository.startBuild(uuid(1), uuid(2), BuildTarget::appStore);
-        Collected<BuildState> seen;
+        const TarvikBuild made = repository.startBuild(uuid(1), uuid(2), TarvikBuildTarget::appStore);
+        Collected<TarvikBuildState> seen;
         auto states = repository.states(made.id);
         seen.listen(states);
         ASSERT_TRUE(stepUntil(seen, [&] { return seen.finished; }));
-        EXPECT_EQ(seen.values.back(), BuildState::failed({MockBuildRepository::failureDiagnostic()}));
-        EXPECT_EQ(MockBuildRepository::failureDiagnostic().message,
+        EXPECT_EQ(seen.values.back(), TarvikBuildState::failed({TarvikMockBuildRepository::failureDiagnostic()}));
+        EXPECT_EQ(TarvikMockBuildRepository::failureDiagnostic().message,
                   "Code sign error: provisioning profile doesn't match any installed certificates");
     }
-    Collected<std::vector<Build>> listed;
+    Collected<std::vector<TarvikBuild>> listed;
     auto list = repository.builds(uuid(1));
     listed.listen(list);
     ASSERT_TRUE(listed.untilCount(1));
     ASSERT_EQ(listed.values[0].size(), 3u);
-    for (const Build& build : listed.values[0])
+    for (const TarvikBuild& build : listed.values[0])
         EXPECT_FALSE(build.artifactURL || build.logsURL || build.durationMS);
 }
 
 TEST_F(RepositoryClockTest, DestroyingTheRepositoryMidBuildStopsItAndEndsItsStreams)
 {
-    auto repository = std::make_unique<MockBuildRepository>(0.0, stage, poll, TarvikKit::SampleClocks{wall, monotonic});
-    const Build made = repository->startBuild(uuid(1), uuid(2), BuildTarget::androidAAB);
-    Collected<BuildState> seen;
+    auto repository = std::make_unique<TarvikMockBuildRepository>(0.0, stage, poll,
+                                                                  tarvik::SampleClocks{wall, monotonic});
+    const TarvikBuild made = repository->startBuild(uuid(1), uuid(2), TarvikBuildTarget::androidAAB);
+    Collected<TarvikBuildState> seen;
     auto states = repository->states(made.id);
     seen.listen(states);
     ASSERT_TRUE(seen.untilCount(1));
@@ -148,21 +142,21 @@ TEST_F(RepositoryClockTest, DestroyingTheRepositoryMidBuildStopsItAndEndsItsStre
     repository.reset();
     monotonic.advance(10 * stage);
     ASSERT_TRUE(seen.until([&] { return seen.finished; }));
-    EXPECT_EQ(seen.values.back(), BuildState::running("Resolving dependencies", 0.2));
+    EXPECT_EQ(seen.values.back(), TarvikBuildState::running("Resolving dependencies", 0.2));
 }
 
 TEST_F(RepositoryClockTest, ASentMessageIsAnsweredWithTheRecordedReplyBlockByBlock)
 {
-    MockConversationRepository repository(1s, {wall, monotonic});
+    TarvikMockConversationRepository repository(1s, {wall, monotonic});
     const tarvik::Uuid conversation = uuid(5);
     EXPECT_TRUE(repository.messages(conversation).empty());
 
-    Collected<Message> seen;
+    Collected<TarvikMessage> seen;
     auto sent = repository.send("", conversation);
     seen.listen(sent);
     ASSERT_TRUE(seen.untilCount(1));
-    EXPECT_EQ(seen.values[0].role, MessageRole::user);
-    EXPECT_EQ(seen.values[0].blocks, std::vector{MessageBlock::text("")});
+    EXPECT_EQ(seen.values[0].role, TarvikMessageRole::user);
+    EXPECT_EQ(seen.values[0].blocks, std::vector{TarvikMessageBlock::text("")});
 
     wall.advance(3);
     ASSERT_TRUE(stepUntil(seen, [&] { return seen.values.size() >= 2; }));
@@ -175,38 +169,38 @@ TEST_F(RepositoryClockTest, ASentMessageIsAnsweredWithTheRecordedReplyBlockByBlo
     ASSERT_EQ(seen.values.size(), 5u);
     for (std::size_t index = 1; index < 5; ++index) {
         EXPECT_EQ(seen.values[index].id, seen.values[1].id);
-        EXPECT_EQ(seen.values[index].role, MessageRole::agent);
+        EXPECT_EQ(seen.values[index].role, TarvikMessageRole::agent);
         EXPECT_EQ(seen.values[index].blocks,
-                  std::vector(MockConversationRepository::recordedReply().begin(),
-                              MockConversationRepository::recordedReply().begin() + std::ptrdiff_t(index)));
+                  std::vector(TarvikMockConversationRepository::recordedReply().begin(),
+                              TarvikMockConversationRepository::recordedReply().begin() + std::ptrdiff_t(index)));
     }
     const auto stored = repository.messages(conversation);
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0], seen.values[0]);
     EXPECT_EQ(stored[1], seen.values[4]);
     EXPECT_GT(stored[1].createdAt, stored[0].createdAt);
-    const auto& code = MockConversationRepository::recordedReply()[2].get<MessageBlock::Kind::code>();
+    const auto& code = TarvikMockConversationRepository::recordedReply()[2].get<TarvikMessageBlock::Kind::code>();
     EXPECT_EQ(code.code.size(), 53u);
     EXPECT_EQ(code.language, "html");
 }
 
 TEST_F(RepositoryClockTest, EndingTheReplyAfterTheFirstMessageKeepsOnlyThatMessage)
 {
-    MockConversationRepository repository(1s, {wall, monotonic});
-    Collected<Message> seen;
+    TarvikMockConversationRepository repository(1s, {wall, monotonic});
+    Collected<TarvikMessage> seen;
     auto sent = repository.send("Make the landing page", uuid(5));
     seen.listen(sent);
     ASSERT_TRUE(seen.untilCount(1));
     sent.cancel();
     // Another reply, in another conversation, runs to its end past the cancelled one's waits.
-    Collected<Message> other;
+    Collected<TarvikMessage> other;
     auto otherSent = repository.send("Go on", uuid(6));
     other.listen(otherSent);
     ASSERT_TRUE(stepUntil(other, [&] { return other.finished; }));
 
     const auto stored = repository.messages(uuid(5));
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].blocks, std::vector{MessageBlock::text("Make the landing page")});
+    EXPECT_EQ(stored[0].blocks, std::vector{TarvikMessageBlock::text("Make the landing page")});
     seen.queue.drain();
     EXPECT_EQ(seen.values.size(), 1u);
     EXPECT_FALSE(seen.finished);

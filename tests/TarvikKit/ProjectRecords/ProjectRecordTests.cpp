@@ -10,19 +10,15 @@
 
 namespace tarvik::testing::project_record_tests {
 
-using TarvikKit::Project;
-using TarvikKit::ProjectKind;
-using TarvikKit::Version;
-
-Project sampleProject()
+TarvikProjectRecord sampleProject()
 {
-    return {uuid(1),    uuid(2),        "Habit Tracker", ProjectKind::model3D, 4177,
-            Date{-1.5}, Date{86400.25}, std::nullopt,    std::nullopt};
+    return {uuid(1),        uuid(2),      "Habit Tracker", TarvikProjectRecordKind::model3D, 4177, Date{-1.5},
+            Date{86400.25}, std::nullopt, std::nullopt};
 }
 
 TEST(ProjectRecord, WritesOptionalKeysOnlyWhenPresentAndReadsThemBack)
 {
-    Project bare = sampleProject();
+    TarvikProjectRecord bare = sampleProject();
     const auto written = kit::write(bare);
     EXPECT_EQ(written.size(), 7u);
     EXPECT_FALSE(written.contains("gitRemote"));
@@ -31,15 +27,15 @@ TEST(ProjectRecord, WritesOptionalKeysOnlyWhenPresentAndReadsThemBack)
     EXPECT_EQ(written["id"], "00000000-0000-4000-8000-000000000001");
     EXPECT_EQ(kit::roundTrip(bare), bare);
 
-    Project full = bare;
+    TarvikProjectRecord full = bare;
     full.gitRemote = "https://example.com/habits.git";
     full.currentVersionID = uuid(3);
     EXPECT_EQ(kit::roundTrip(full), full);
     EXPECT_NE(full, bare);
-    Project later = bare;
+    TarvikProjectRecord later = bare;
     later.updatedAt = bare.updatedAt.adding(1);
     EXPECT_NE(later, bare);
-    EXPECT_NE(std::hash<Project>{}(later), std::hash<Project>{}(bare));
+    EXPECT_NE(std::hash<TarvikProjectRecord>{}(later), std::hash<TarvikProjectRecord>{}(bare));
 }
 
 TEST(ProjectRecord, ReadsStrictly)
@@ -47,7 +43,8 @@ TEST(ProjectRecord, ReadsStrictly)
     const std::string base =
         R"("id":"00000000-0000-4000-8000-00000000000a","ownerID":"00000000-0000-4000-8000-000000000002",)"
         R"("name":"n","createdAt":0,"updatedAt":0)";
-    const Project read = kit::read<Project>("{" + base + R"(,"kind":"website","iconSeed":3,"gitRemote":null,"x":1})");
+    const TarvikProjectRecord read = kit::read<TarvikProjectRecord>(
+        "{" + base + R"(,"kind":"website","iconSeed":3,"gitRemote":null,"x":1})");
     EXPECT_EQ(read.id.string(), "00000000-0000-4000-8000-00000000000A"); // lower-case text reads
     EXPECT_EQ(iso8601(read.createdAt), "2001-01-01T00:00:00Z");
     EXPECT_FALSE(read.gitRemote);
@@ -63,24 +60,24 @@ TEST(ProjectRecord, ReadsStrictly)
              Case{R"(,"kind":"website","iconSeed":3,"gitRemote":"not an address"})",
                   json::DecodeError::Kind::dataCorrupted},
          })
-        EXPECT_EQ(kit::readFailure<Project>("{" + base + bad.tail).kind, bad.kind) << bad.tail;
+        EXPECT_EQ(kit::readFailure<TarvikProjectRecord>("{" + base + bad.tail).kind, bad.kind) << bad.tail;
 }
 
 TEST(ProjectRecord, KindsAreTheFiveRawNamesInOrder)
 {
-    const auto all = allCases<ProjectKind>();
+    const auto all = allCases<TarvikProjectRecordKind>();
     std::vector<std::string_view> names;
-    for (const ProjectKind kind : all)
+    for (const TarvikProjectRecordKind kind : all)
         names.push_back(rawName(kind));
     EXPECT_EQ(names, (std::vector<std::string_view>{"swiftApp", "expoApp", "website", "document", "model3D"}));
-    EXPECT_EQ(enumFromRawName<ProjectKind>("Website"), std::nullopt);
+    EXPECT_EQ(enumFromRawName<TarvikProjectRecordKind>("Website"), std::nullopt);
 }
 
 TEST(VersionRecord, ParentIsOptionalAndChildhoodGoesByIdentifiers)
 {
-    const Version root{uuid(1), uuid(10), std::nullopt, 1, "First", "+1 screen", Date{5}};
-    const Version child{uuid(2), uuid(99), uuid(1), 2, "Second", "", Date{6}};
-    const Version own{uuid(3), uuid(10), uuid(3), 3, "Loop", "", Date{7}};
+    const TarvikProjectVersion root{uuid(1), uuid(10), std::nullopt, 1, "First", "+1 screen", Date{5}};
+    const TarvikProjectVersion child{uuid(2), uuid(99), uuid(1), 2, "Second", "", Date{6}};
+    const TarvikProjectVersion own{uuid(3), uuid(10), uuid(3), 3, "Loop", "", Date{7}};
     EXPECT_FALSE(root.isChild(root));
     EXPECT_FALSE(root.isChild(child));
     EXPECT_TRUE(child.isChild(root)); // another project's version all the same
@@ -89,7 +86,7 @@ TEST(VersionRecord, ParentIsOptionalAndChildhoodGoesByIdentifiers)
     EXPECT_EQ(kit::write(root).size(), 6u);
     EXPECT_EQ(kit::roundTrip(root), root);
     EXPECT_EQ(kit::roundTrip(child), child);
-    Version renamed = child;
+    TarvikProjectVersion renamed = child;
     renamed.message = "Renamed";
     EXPECT_NE(renamed, child);
     EXPECT_EQ(renamed.id, child.id);
@@ -97,8 +94,8 @@ TEST(VersionRecord, ParentIsOptionalAndChildhoodGoesByIdentifiers)
     const std::string rest =
         R"("id":"00000000-0000-4000-8000-000000000001","projectID":"00000000-0000-4000-8000-000000000002",)"
         R"("index":1,"diffSummary":"","createdAt":0)";
-    EXPECT_EQ(kit::readFailure<Version>("{" + rest + "}").kind, json::DecodeError::Kind::keyNotFound);
-    EXPECT_FALSE(kit::read<Version>("{" + rest + R"(,"message":"m","parentID":null})").parentID);
+    EXPECT_EQ(kit::readFailure<TarvikProjectVersion>("{" + rest + "}").kind, json::DecodeError::Kind::keyNotFound);
+    EXPECT_FALSE(kit::read<TarvikProjectVersion>("{" + rest + R"(,"message":"m","parentID":null})").parentID);
 }
 
 TEST(WidgetSnapshot, GroupIsTheIdentifierWithoutOneWidgetsSuffix)

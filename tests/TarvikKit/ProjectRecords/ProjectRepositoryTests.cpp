@@ -11,18 +11,15 @@ namespace tarvik::testing::project_repository_tests {
 
 using namespace std::chrono_literals;
 using stream_testing::Collected;
-using TarvikKit::MockProjectRepository;
-using TarvikKit::MockRepositoryError;
-using TarvikKit::Project;
-using TarvikKit::ProjectKind;
-using Projects = std::vector<Project>;
+using Projects = std::vector<TarvikProjectRecord>;
 
 class MockProjectRepositoryTest : public ::testing::Test {
 protected:
-    Project seeded(unsigned n, double updatedAt) const
+    TarvikProjectRecord seeded(unsigned n, double updatedAt) const
     {
-        return {uuid(n),      uuid(100),   "P" + std::to_string(n), ProjectKind::website, n, Date{0}, Date{updatedAt},
-                std::nullopt, std::nullopt};
+        return {uuid(n),     uuid(100), "P" + std::to_string(n), TarvikProjectRecordKind::website,
+                n,           Date{0},   Date{updatedAt},         std::nullopt,
+                std::nullopt};
     }
 
     ManualClock wall{Date{5000}};
@@ -31,26 +28,26 @@ protected:
 
 TEST_F(MockProjectRepositoryTest, SortsTheSeedNewestFirstKeepingTiesInOrder)
 {
-    MockProjectRepository repository({seeded(1, 10), seeded(2, 30), seeded(3, 20), seeded(4, 30)}, 100ms,
-                                     {wall, monotonic});
+    TarvikMockProjectRepository repository({seeded(1, 10), seeded(2, 30), seeded(3, 20), seeded(4, 30)}, 100ms,
+                                           {wall, monotonic});
     auto stream = repository.projects();
     Collected<Projects> seen;
     seen.listen(stream);
     ASSERT_TRUE(seen.untilCount(1));
     std::vector<tarvik::Uuid> order;
-    for (const Project& project : seen.values[0])
+    for (const TarvikProjectRecord& project : seen.values[0])
         order.push_back(project.id);
     EXPECT_EQ(order, (std::vector{uuid(2), uuid(4), uuid(3), uuid(1)}));
 
     EXPECT_EQ(repository.project(uuid(3)).name, "P3");
-    const auto error = errorOf<MockRepositoryError>([&] { repository.project(uuid(77)); });
+    const auto error = errorOf<TarvikMockRepositoryError>([&] { repository.project(uuid(77)); });
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), MockRepositoryError::Kind::notFound);
+    EXPECT_EQ(error->kind(), TarvikMockRepositoryError::Kind::notFound);
 }
 
 TEST_F(MockProjectRepositoryTest, StreamsDeliverAtOnceThenOnlyChangedListsUntilEnded)
 {
-    MockProjectRepository repository({}, 100ms, {wall, monotonic});
+    TarvikMockProjectRepository repository({}, 100ms, {wall, monotonic});
     Collected<Projects> kept;
     Collected<Projects> ended;
     auto keptStream = repository.projects();
@@ -62,8 +59,8 @@ TEST_F(MockProjectRepositoryTest, StreamsDeliverAtOnceThenOnlyChangedListsUntilE
     EXPECT_TRUE(kept.values[0].empty());
 
     endedStream.cancel();
-    const Project first = repository.createProject("", ProjectKind::document);
-    const Project second = repository.createProject("", ProjectKind::document);
+    const TarvikProjectRecord first = repository.createProject("", TarvikProjectRecordKind::document);
+    const TarvikProjectRecord second = repository.createProject("", TarvikProjectRecordKind::document);
     ASSERT_TRUE(kept.stepUntil(monotonic, 100ms, [&] { return kept.values.size() >= 2; }));
     // Both made before the look: one list with the newer first.
     EXPECT_EQ(kept.values[1], (Projects{second, first}));
@@ -71,7 +68,7 @@ TEST_F(MockProjectRepositoryTest, StreamsDeliverAtOnceThenOnlyChangedListsUntilE
     // Looks that find the same list deliver nothing.
     for (int look = 0; look < 5; ++look)
         monotonic.advance(100ms);
-    const Project third = repository.createProject("Third", ProjectKind::website);
+    const TarvikProjectRecord third = repository.createProject("Third", TarvikProjectRecordKind::website);
     ASSERT_TRUE(kept.stepUntil(monotonic, 100ms, [&] { return kept.values.size() >= 3; }));
     EXPECT_EQ(kept.values.size(), 3u);
     EXPECT_EQ(kept.values[2].front(), third);
@@ -90,24 +87,24 @@ TEST_F(MockProjectRepositoryTest, StreamsDeliverAtOnceThenOnlyChangedListsUntilE
 
 TEST_F(MockProjectRepositoryTest, DefaultSeedIsThreeSampleProjectsOfOneOwner)
 {
-    const Projects& seed = MockProjectRepository::defaultSeed();
+    const Projects& seed = TarvikMockProjectRepository::defaultSeed();
     ASSERT_EQ(seed.size(), 3u);
     EXPECT_EQ(seed[0].name, "Habit Tracker");
-    EXPECT_EQ(seed[1].kind, ProjectKind::website);
+    EXPECT_EQ(seed[1].kind, TarvikProjectRecordKind::website);
     EXPECT_EQ(seed[2].iconSeed, 1334);
     EXPECT_DOUBLE_EQ(seed[0].updatedAt.secondsSince(seed[0].createdAt), 12 * 86400 - 5 * 3600);
     EXPECT_DOUBLE_EQ(seed[0].updatedAt.secondsSince(seed[2].updatedAt), 9 * 86400 - 5 * 3600);
-    MockProjectRepository repository(seed, 100ms, {wall, monotonic});
-    EXPECT_EQ(repository.createProject("Mine", ProjectKind::expoApp).ownerID, seed[2].ownerID);
-    EXPECT_EQ(&MockProjectRepository::defaultSeed(), &seed);
+    TarvikMockProjectRepository repository(seed, 100ms, {wall, monotonic});
+    EXPECT_EQ(repository.createProject("Mine", TarvikProjectRecordKind::expoApp).ownerID, seed[2].ownerID);
+    EXPECT_EQ(&TarvikMockProjectRepository::defaultSeed(), &seed);
 }
 
 TEST_F(MockProjectRepositoryTest, OpenStreamsHearTheEndWhenTheRepositoryGoes)
 {
     Collected<Projects> seen;
-    TarvikKit::Stream<Projects> stream;
+    tarvik::Stream<Projects> stream;
     {
-        MockProjectRepository repository({seeded(1, 1)}, 100ms, {wall, monotonic});
+        TarvikMockProjectRepository repository({seeded(1, 1)}, 100ms, {wall, monotonic});
         stream = repository.projects();
         seen.listen(stream);
         ASSERT_TRUE(seen.untilCount(1));

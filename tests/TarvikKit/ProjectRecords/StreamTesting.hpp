@@ -17,7 +17,7 @@ struct Collected {
     std::vector<T> values;
     bool finished = false;
 
-    void listen(TarvikKit::Stream<T>& stream)
+    void listen(tarvik::Stream<T>& stream)
     {
         stream.forEach(
             queue.poster(), [this](T value) { values.push_back(std::move(value)); }, [this] { finished = true; });

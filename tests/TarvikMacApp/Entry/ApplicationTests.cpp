@@ -11,7 +11,7 @@
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/DocumentBudget.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/TarvikDrive/DrivePlan.hpp"
+#include "TarvikUI/Drive/DrivePlan.hpp"
 #include "bench/BigLibrary.hpp"
 
 #include <gtest/gtest.h>

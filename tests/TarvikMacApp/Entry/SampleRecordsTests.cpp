@@ -24,13 +24,13 @@ TEST(SampleRecords, ShowTheBetaAccountAndBrainSamplesAsReadableLines)
     ASSERT_EQ(lines.size(), 3u + 2u + 1u + 1u + 1u + 3u);
 
     for (std::size_t index = 0; index < 3; ++index)
-        EXPECT_EQ(readLine<TarvikKit::Tester>(lines[index], "tester").projectID, project);
-    const auto note = readLine<TarvikKit::Feedback>(lines[3], "feedback");
-    EXPECT_EQ(note.testerID, readLine<TarvikKit::Tester>(lines[0], "tester").id);
-    (void)readLine<TarvikKit::Feedback>(lines[4], "feedback");
-    EXPECT_EQ(readLine<TarvikKit::Distribution>(lines[5], "distribution").buildID, project);
+        EXPECT_EQ(readLine<TarvikBetaTester>(lines[index], "tester").projectID, project);
+    const auto note = readLine<TarvikTesterFeedback>(lines[3], "feedback");
+    EXPECT_EQ(note.testerID, readLine<TarvikBetaTester>(lines[0], "tester").id);
+    (void)readLine<TarvikTesterFeedback>(lines[4], "feedback");
+    EXPECT_EQ(readLine<TarvikDistribution>(lines[5], "distribution").buildID, project);
 
-    const auto account = readLine<TarvikKit::AppleAccount>(lines[6], "account");
+    const auto account = readLine<TarvikAppleAccount>(lines[6], "account");
     EXPECT_FALSE(account.keyID.empty());
     EXPECT_EQ(lines[6].find("PRIVATE KEY"), std::string::npos);
 

@@ -2,9 +2,9 @@
 
 #include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/TarvikWorldScreen/LivingPane.hpp"
-#include "TarvikUI/TarvikWorldScreen/SimulatePane.hpp"
-#include "TarvikUI/TarvikWorldScreen/UniversePane.hpp"
+#include "TarvikUI/WorldScreen/LivingPane.hpp"
+#include "TarvikUI/WorldScreen/SimulatePane.hpp"
+#include "TarvikUI/WorldScreen/UniversePane.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/TestHost.hpp"
 

@@ -12,8 +12,8 @@
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/Drive/DrivePlan.hpp"
 #include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
 
 #include <gtest/gtest.h>
