@@ -131,13 +131,8 @@ std::string TarvikAgent::completeOnce(const tarvik::json::Value& messages, const
     const TarvikStreamDecoder& decoder = tarvik::wire::decoderOf(TarvikWireShape::anthropicMessages);
     std::vector<TarvikStreamEvent> events;
     const auto onLine = [&](std::string_view line) {
-        const auto payload = tarvik::builder::dataPayload(line);
-        if (!payload)
-            return true;
-        if (*payload == "[DONE]")
+        if (!tarvik::builder::decodeLine(line, decoder, events))
             return false;
-        events.clear();
-        decoder.events(*payload, events);
         for (const TarvikStreamEvent& event : events) {
             using E = TarvikStreamEvent;
             std::visit(tarvik::Overloaded{

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "TarvikKit/Model/StreamDecoder.hpp"
+#include "TarvikKit/Model/StreamEvent.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TarvikUI::TarvikAgent::Outgoing {
     tarvik::http::Request request;
@@ -49,6 +53,21 @@ void noteBackendAnswer(const http::Response& head);
 // The payload of a server-sent "data: " line (the space belongs to the prefix), trimmed of spaces
 // and tabs; nothing for any other line.
 std::optional<std::string_view> dataPayload(std::string_view line);
+
+// The events of one line of a stream, into `events` (emptied first; a line other than a "data: "
+// line has none); false at the "[DONE]" that ends the stream. `events` is the caller's so that one
+// list serves the whole stream.
+inline bool decodeLine(std::string_view line, const TarvikStreamDecoder& decoder,
+                       std::vector<TarvikStreamEvent>& events)
+{
+    events.clear();
+    const auto payload = dataPayload(line);
+    if (payload && *payload == "[DONE]")
+        return false;
+    if (payload)
+        decoder.events(*payload, events);
+    return true;
+}
 
 // The member of a JSON object; nothing when it is not an object or lacks the key.
 const json::Value* member(const json::Value& object, const char* key);

@@ -134,13 +134,8 @@ std::string TarvikAgent::consumeOpenAISSE(const Outgoing& outgoing, std::string_
             throw TarvikAgentError::api(tarvik::builder::httpFailure(head.status, model, detail));
         },
         [&](std::string_view line) {
-            const auto payload = tarvik::builder::dataPayload(line);
-            if (!payload)
-                return true;
-            if (*payload == "[DONE]")
+            if (!tarvik::builder::decodeLine(line, decoder, events))
                 return false;
-            events.clear();
-            decoder.events(*payload, events);
             // An error the stream carries, and the token counts, are not read on this road.
             for (const TarvikStreamEvent& event : events) {
                 using E = TarvikStreamEvent;

@@ -12,7 +12,14 @@ Xvfb -displayfd 3 -screen 0 )" + screen +
 server=$!
 read number <"$dir/display"
 export DISPLAY=":$number"
-)" + commands + R"(
+)" + R"sh(waitUntil() {
+  deadline=$(($(date +%s) + 180))
+  until eval "$1"; do
+    if [ "$(date +%s)" -ge "$deadline" ]; then echo "gave up waiting: $1" >&2; kill "$server"; rm -r "$dir"; exit 1; fi
+    sleep 0.1
+  done
+}
+)sh" + commands + R"(
 status=$?
 kill "$server"
 wait "$server"

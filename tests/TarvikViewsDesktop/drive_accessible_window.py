@@ -26,12 +26,11 @@ when the window has gone), then exits. A step that cannot be done reports "error
 import re
 import subprocess
 import sys
-import time
 
 import pyatspi
 from gi.repository import GLib
 
-from accessible_windows import PATIENCE_SECONDS, report, window_of
+from accessible_windows import report, wait_for, window_of
 
 
 def elements_of(window):
@@ -60,16 +59,18 @@ def describe(element):
 
 def described_elements(window):
     # An element can go between being listed and being described when the window is drawn anew
-    # meanwhile (a button's label that changes once pressed): the window is read again until one
-    # reading holds.
-    deadline = time.monotonic() + PATIENCE_SECONDS
-    while True:
+    # meanwhile (a button's label that changes once pressed): the window is read again, after its
+    # next change, until one reading holds.
+    def reading():
         try:
             return [describe(element) for element in elements_of(window)]
         except GLib.GError:
-            if time.monotonic() >= deadline:
-                raise
-            time.sleep(0.1)
+            return None
+
+    elements = wait_for(reading)
+    if elements is None:
+        raise RuntimeError("the window %r never held still to be read" % window.name)
+    return elements
 
 
 def action_names(element):
@@ -78,15 +79,6 @@ def action_names(element):
     except NotImplementedError:
         return []
     return [action.getName(index) for index in range(action.nActions)]
-
-
-def wait_for(find):
-    deadline = time.monotonic() + PATIENCE_SECONDS
-    found = find()
-    while found is None and time.monotonic() < deadline:
-        time.sleep(0.1)
-        found = find()
-    return found
 
 
 def on_window(window_name, command):

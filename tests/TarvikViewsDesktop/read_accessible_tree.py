@@ -7,13 +7,12 @@ button's description as the application announces its change ("changed"), and ex
 """
 
 import sys
-import time
 
 import pyatspi
 
 from gi.repository import GLib
 
-from accessible_windows import PATIENCE_SECONDS, report, window_of
+from accessible_windows import PATIENCE_SECONDS, report, wait_for, window_of
 
 
 def value_of(element):
@@ -47,11 +46,7 @@ def describe(element):
 
 def main():
     process_id, window_name, button_name = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-    deadline = time.monotonic() + PATIENCE_SECONDS
-    window = window_of(process_id, window_name)
-    while window is None and time.monotonic() < deadline:
-        time.sleep(0.1)
-        window = window_of(process_id, window_name)
+    window = wait_for(lambda: window_of(process_id, window_name))
     if window is None:
         report(error="no window named %r of process %d on the accessibility bus" % (window_name, process_id))
         return 1

@@ -32,16 +32,69 @@ constexpr TarvikPreviewDevice phone = TarvikPreviewDevice::phone;
 // How far the phone screen's rounded corners reach down from its top and up from its bottom.
 constexpr int phoneCorner = 60;
 
+// The part of a phone's window that shows its screen, away from its rounded corners. The room
+// around the frame is left out: the window's ground there is the desktop's.
+Rect phoneScreen()
+{
+    const Size size = TarvikPlayAppPreview::windowSize(phone);
+    const double margin = TarvikPlayAppPreview::margin;
+    return {margin, margin + phoneCorner, size.width - 2 * margin, size.height - 2 * (margin + phoneCorner)};
+}
+
+// Where the pointer rests while the scripts wait: in the window's margin, beside the phone.
+constexpr Point resting{2, 2};
+
+// A point as xdotool takes it.
+std::string coordinates(Point point)
+{
+    return std::to_string(std::lround(point.x)) + " " + std::to_string(std::lround(point.y));
+}
+
+// Defines the shell condition `shows CUT GEOMETRY SHOT`: whether the window ("$window") shows, in
+// the region GEOMETRY (WxH+X+Y, as ImageMagick writes it), what the picture CUT of that region
+// shows: fewer than one pixel in a hundred differ clearly, a check near `differingShare`. The
+// picture taken of the window is left in SHOT. Each look first moves the pointer to its resting
+// place and back, as a person's hand on the mouse does: on a loaded machine a window can stop
+// drawing partway through an animation until the next event reaches it.
+std::string showsCondition()
+{
+    return "shows() {\n  xdotool mousemove --window \"$window\" " + coordinates({resting.x + 1, resting.y + 1}) +
+           " mousemove --window \"$window\" " + coordinates(resting) + R"(
+  import -window "$window" "$3" && convert "$3" -crop "$2" +repage "$TMPDIR/shown-region.png" || return 1
+  differing=$(compare -metric AE -fuzz 19% "$TMPDIR/shown-region.png" "$1" null: 2>&1)
+  size=${2%%+*}
+  awk -v d="$differing" -v w="${size%x*}" -v h="${size#*x}" 'BEGIN { exit !(d ~ /^[0-9.e+]+$/ && d + 0 < w * h / 100) }'
+}
+)";
+}
+
+// Shell lines that wait until the window shows, in `region`, what `picture` (of the whole window)
+// shows there; the region is cut from the picture into `cut`, and the last picture taken of the
+// window is left in `shot`.
+std::string untilShown(const QImage& picture, Rect region, const std::filesystem::path& cut, const std::string& shot)
+{
+    const QRect area = QRect(int(std::floor(region.x)), int(std::floor(region.y)), int(std::ceil(region.width)),
+                             int(std::ceil(region.height)))
+                           .intersected(picture.rect());
+    picture.copy(area).save(QString::fromStdString(cut.string()));
+    const std::string geometry = std::to_string(area.width()) + "x" + std::to_string(area.height()) + "+" +
+                                 std::to_string(area.x()) + "+" + std::to_string(area.y());
+    return "waitUntil 'shows \"" + cut.string() + "\" " + geometry + " \"" + shot + "\"'\n";
+}
+
 // What a person does in a phone's preview window, written as xdotool commands for the shell that
 // runs the window ("$window" names it): each click lands where the same preview, shown in a test
 // host of the window's size, has the control, after the wheel turns that bring the control onto
 // the phone's screen there. The host's app takes each step too, so later steps find their
-// controls where the window will have them.
+// controls where the window will have them, and each step first waits until the window shows its
+// control as the host does (the pictures for that are kept in `pictures`).
 class WindowScript {
 public:
-    explicit WindowScript(std::shared_ptr<TarvikAppStore> store)
-        : m_host(View(TarvikPlayAppPreview{std::move(store), phone}), TarvikPlayAppPreview::windowSize(phone))
+    WindowScript(std::shared_ptr<TarvikAppStore> store, std::filesystem::path pictures)
+        : m_host(View(TarvikPlayAppPreview{std::move(store), phone}), TarvikPlayAppPreview::windowSize(phone)),
+          m_pictures(std::move(pictures))
     {
+        std::filesystem::create_directories(m_pictures);
         m_host.advance(0.05);
         m_host.advance(1);
     }
@@ -58,33 +111,39 @@ public:
             m_host.scroll(middle, 0, wheelTurn);
             ++turns;
         }
-        if (turns > 0)
+        if (turns > 0) {
+            m_host.hover(resting);
+            m_host.advance(1);
             m_commands += "xdotool mousemove --window \"$window\" " + coordinates(middle) + " click --repeat " +
-                          std::to_string(turns) + " --delay 100 5\nsleep 0.5\n";
+                          std::to_string(turns) + " --delay 100 5\n";
+        }
     }
 
-    // Clicks the control; one that opens another screen waits for it to come in.
+    // Clicks the control once the window shows it; one that opens another screen is followed by
+    // waiting until the window shows that screen.
     void click(const Query& control, bool navigates = false)
     {
         scrollTo(control);
         const Rect frame = m_host.find(control).frame();
+        m_commands += untilShown(frame);
+        const Point middle{frame.midX(), frame.midY()};
         m_host.find(control).tap();
-        m_commands += "xdotool mousemove --window \"$window\" " + coordinates({frame.midX(), frame.midY()}) +
-                      " click 1\n";
-        if (navigates) {
-            m_host.advance(1);
-            m_commands += "sleep 1.5\n";
-        } else {
-            m_commands += "sleep 0.5\n";
-        }
+        m_host.hover(resting);
+        m_host.advance(1);
+        m_commands += "xdotool mousemove --window \"$window\" " + coordinates(middle) + " click 1\n";
+        if (navigates)
+            m_commands += untilShown(phoneScreen());
     }
 
-    // Clicks the text field, then types the text (letters and spaces) into it.
+    // Clicks the text field, types the text (letters and spaces) into it, and waits until the
+    // field shows it.
     void type(const Query& field, const std::string& text)
     {
         click(field);
         m_host.find(field).type(text);
-        m_commands += "xdotool windowfocus --sync \"$window\"\nxdotool type --delay 60 '" + text + "'\nsleep 0.5\n";
+        m_host.advance(1);
+        m_commands += "xdotool windowfocus --sync \"$window\"\nxdotool type --delay 60 '" + text + "'\n" +
+                      untilShown(m_host.find(field).frame());
     }
 
     const std::string& commands() const { return m_commands; }
@@ -93,12 +152,17 @@ private:
     // How far one notch of a mouse wheel scrolls a window of the view layer.
     static constexpr double wheelTurn = 30;
 
-    static std::string coordinates(Point point)
+    // Waits until the window shows `region` as the host does now.
+    std::string untilShown(Rect region)
     {
-        return std::to_string(std::lround(point.x)) + " " + std::to_string(std::lround(point.y));
+        const auto cut = m_pictures / ("step-" + std::to_string(++m_steps) + ".png");
+        return playAppWindowTests::untilShown(m_host.render().convertToFormat(QImage::Format_RGB32), region, cut,
+                                              "$TMPDIR/shown.png");
     }
 
     TestHost m_host;
+    std::filesystem::path m_pictures;
+    int m_steps = 0;
     std::string m_commands;
 };
 
@@ -187,7 +251,7 @@ protected:
         run.timeout = std::chrono::seconds(300);
         std::vector<std::string> all{TARVIK_VIRUVIREDARO};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        return tarvik::testing::onXServerOfItsOwn(std::move(run), commands, all, "1280x1000x24");
+        return tarvik::testing::onXServerOfItsOwn(std::move(run), showsCondition() + commands, all, "1280x1000x24");
     }
 
     // Shell lines that start the application with `arguments` and wait for its window, titled
@@ -197,31 +261,15 @@ protected:
     {
         return "\"$1\" " + arguments +
                " >/dev/null &\napp=$!\nwindow=$(xdotool search --sync --all --onlyvisible --pid \"$app\" --name '^" +
-               title + "$' | head -n 1)\nsleep 1.5\n";
+               title + "$' | head -n 1)\n";
     }
-    // Takes a picture of the window once it shows `expected` (a picture of the same size), or after
-    // three minutes of trying: on a loaded machine the app may still be coming in when the window shows, and
-    // a stalled frame can look settled for seconds. ImageMagick's check is near `differingShare`,
-    // which the test then applies to the picture taken.
-    static std::string matchingShot(const std::string& file, const std::filesystem::path& expected)
+    // Takes a picture of the window once its phone screen shows what `expected` (a picture of the
+    // same size) does: on a loaded machine the app may still be coming in when the window shows,
+    // and a stalled frame can look settled for seconds.
+    static std::string matchingShot(const std::filesystem::path& file, const std::filesystem::path& expected)
     {
         const QImage drawn(QString::fromStdString(expected.string()));
-        const int margin = int(TarvikPlayAppPreview::margin);
-        const std::string region = std::to_string(drawn.width() - 2 * margin) + "x" +
-                                   std::to_string(drawn.height() - 2 * (margin + phoneCorner)) + "+" +
-                                   std::to_string(margin) + "+" + std::to_string(margin + phoneCorner);
-        const std::string crop = " -crop " + region + " +repage ";
-        return "convert \"" + expected.string() + "\"" + crop + "\"$2/expected-region.png\"\n" +
-               "deadline=$(($(date +%s) + 180))\nwhile [ \"$(date +%s)\" -lt \"$deadline\" ]; do\n"
-               "  import -window \"$window\" \"" +
-               file + "\"\n  convert \"" + file + "\"" + crop +
-               "\"$2/shown-region.png\" || continue\n"
-               "  differing=$(compare -metric AE -fuzz 19% \"$2/shown-region.png\" \"$2/expected-region.png\" null: "
-               "2>&1)\n"
-               "  awk -v d=\"$differing\" -v all=" +
-               std::to_string((drawn.width() - 2 * margin) * (drawn.height() - 2 * (margin + phoneCorner))) +
-               " 'BEGIN { exit !(d ~ /^[0-9.e+]+$/ && d + 0 < all / 100) }' && break\n"
-               "  sleep 0.3\ndone\n";
+        return untilShown(drawn, phoneScreen(), expected.parent_path() / "expected-region.png", file.string());
     }
     // Ends the application as closing its window does, and waits for it.
     static std::string close() { return "kill -TERM \"$app\"\nwait \"$app\" || exit 1\n"; }
@@ -230,7 +278,8 @@ protected:
 TEST_F(PlayAppWindowTest, ASalonVisitBookedInTheWindowOutlivesItUntilTheAppIsErased)
 {
     const auto plan = std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon(), "tarvik.app.plan");
-    WindowScript booking(plan);
+    const auto shots = home / "shots";
+    WindowScript booking(plan, shots / "booking");
     booking.click(text("Book a visit"), true);
     booking.click(text("Spa Deluxe"));
     booking.click(text("Senior groomer · 4.8"));
@@ -238,15 +287,12 @@ TEST_F(PlayAppWindowTest, ASalonVisitBookedInTheWindowOutlivesItUntilTheAppIsEra
     booking.click(text("Review booking"), true);
     booking.click(text("Confirm booking"), true);
 
-    const auto shots = home / "shots";
-    std::filesystem::create_directories(shots);
     const auto expected = shots / "expected.png";
     const QImage drawn = previewOf(std::make_shared<TarvikAppStore>(TarvikAppExample::groomingSalon()));
     ASSERT_TRUE(drawn.save(QString::fromStdString(expected.string())));
     const std::string salon = "-playapp example:groomingSalon";
     const auto booked = onDesktop(open(salon, "Pampered Paws") + booking.commands() + close() +
-                                      open(salon, "Pampered Paws") + matchingShot("$2/kept.png", expected) + close(),
-                                  {shots.string()});
+                                  open(salon, "Pampered Paws") + matchingShot(shots / "kept.png", expected) + close());
     ASSERT_EQ(booked.exitCode, 0) << booked.output;
 
     // The visit was saved, and the window opened again showed the saved app.
@@ -261,8 +307,8 @@ TEST_F(PlayAppWindowTest, ASalonVisitBookedInTheWindowOutlivesItUntilTheAppIsEra
     EXPECT_LT(differingShare(kept, drawn), 0.01);
 
     // Erased, the app starts again from the document's own rows, and shows them.
-    const auto erased = onDesktop(
-        open(salon + " -erase", "Pampered Paws") + matchingShot("$2/erased.png", expected) + close(), {shots.string()});
+    const auto erased = onDesktop(open(salon + " -erase", "Pampered Paws") +
+                                  matchingShot(shots / "erased.png", expected) + close());
     ASSERT_EQ(erased.exitCode, 0) << erased.output;
     EXPECT_EQ(savedField(home.path(), "Pampered Paws", "appointments", "service"), std::vector<std::string>{});
     const QImage fresh(QString::fromStdString((shots / "erased.png").string()));
@@ -294,7 +340,8 @@ TEST_F(PlayAppWindowTest, TwoWindowsOfOnePackageSeeEachOthersRowsThroughTheShare
     auto unshared = groceries;
     unshared.collections.front().shared = false;
     const auto adding = [&](const std::string& item) {
-        WindowScript script(std::make_shared<TarvikAppStore>(unshared, "tarvik.app.plan." + item));
+        WindowScript script(std::make_shared<TarvikAppStore>(unshared, "tarvik.app.plan." + item),
+                            home / ("pictures-" + item));
         script.type(kind("TextField"), item);
         script.click(text("Add"));
         return script.commands();
@@ -311,11 +358,6 @@ TEST_F(PlayAppWindowTest, TwoWindowsOfOnePackageSeeEachOthersRowsThroughTheShare
     const std::string second = "TARVIK_HOME=\"$4\" ";
     // Each step waits for what the previous one must have brought about before going on: a pull
     // or a push takes its own time, more of it on a loaded machine.
-    const std::string waiting = "waitUntil() {\n  tries=0\n  while ! eval \"$1\"; do\n"
-                                "    tries=$((tries + 1))\n"
-                                "    if [ $tries -ge 600 ]; then echo \"gave up waiting: $1\" >&2; kill \"$server\"; "
-                                "exit 1; fi\n"
-                                "    sleep 0.1\n  done\n}\n";
     const auto inShare = [&](const std::string& item) {
         return "waitUntil 'curl -s -H \"apikey: $TARVIK_BACKEND_KEY\" -H \"Authorization: Bearer $TARVIK_BACKEND_KEY\" "
                "\"$TARVIK_BACKEND_URL/rest/v1/collection_rows?select=fields&share_id=eq." +
@@ -328,9 +370,8 @@ TEST_F(PlayAppWindowTest, TwoWindowsOfOnePackageSeeEachOthersRowsThroughTheShare
     // and the keys meant for one never reach the other.
     const auto placed = [](int x) { return "xdotool windowmove --sync \"$window\" " + std::to_string(x) + " 0\n"; };
     const auto result = onDesktop(
-        waiting +
-            // Ada adds apples, and they reach the share.
-            first + open(play, "Groceries") + placed(0) + adding("apples") + inShare("apples") + "adaApp=$app\n" +
+        // Ada adds apples, and they reach the share.
+        first + open(play, "Groceries") + placed(0) + adding("apples") + inShare("apples") + "adaApp=$app\n" +
             // Bob opens the app after her, pulls her apples, and adds pears beside them.
             second + open(play, "Groceries") + placed(640) + inSaved(bob, "apples") + adding("pears") +
             inShare("pears") + inSaved(bob, "pears") + close() +
@@ -373,9 +414,9 @@ TEST_F(PlayAppWindowTest, TheWindowPlaysEachNewDocumentOfItsPackageAndKeepsItAsA
     const auto played = onDesktop(
         "\"$1\" -playapp \"$2\" > \"$4\" &\napp=$!\n"
         "window=$(xdotool search --sync --all --onlyvisible --pid \"$app\" --name '^Pampered Paws$' | head -n 1)\n"
-        "sleep 1\ncp \"$3\" \"$2.new\" && mv \"$2.new\" \"$2\"\n"
-        "tries=0\nwhile ! grep -q '^Version 1.0 (2)' \"$4\" && [ $tries -lt 600 ]; do\n"
-        "  tries=$((tries + 1))\n  sleep 0.1\ndone\n" +
+        // The window shows once the package is watched.
+        "cp \"$3\" \"$2.new\" && mv \"$2.new\" \"$2\"\n"
+        "waitUntil \"grep -q '^Version 1.0 (2)' \\\"$4\\\"\"\n" +
             close(),
         {package.string(), next.string(), printed.string()});
     ASSERT_EQ(played.exitCode, 0) << played.output;

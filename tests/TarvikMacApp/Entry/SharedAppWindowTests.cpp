@@ -148,9 +148,8 @@ TEST_F(SharedAppWindowTest, RunOnDeviceShowsACodeThatReadsBackToALinkOfTheSameAp
         "\"$1\" -playapp example:habitTracker -sheet run >/dev/null 2>&1 &\napp=$!\n"
         "window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Habits$' | head -n 1)\n"
         "[ -n \"$window\" ] || exit 2\n"
-        "for attempt in $(seq 1 100); do\n"
-        "  import -window \"$window\" \"$2\" && zbarimg --quiet --raw \"$2\" >\"$2.txt\" 2>/dev/null && break\n"
-        "  sleep 0.3\ndone\n"
+        "shot=$2\nwaitUntil 'import -window \"$window\" \"$shot\" && zbarimg --quiet --raw \"$shot\" >\"$shot.txt\" "
+        "2>/dev/null'\n"
         "kill -TERM \"$app\"\nwait \"$app\"\n",
         {TARVIK_VIRUVIREDARO, shot.string()}, "1280x1000x24");
     ASSERT_EQ(scanned.exitCode, 0) << scanned.output;
