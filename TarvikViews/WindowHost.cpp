@@ -203,6 +203,10 @@ protected:
                 m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         }
         m_renderer.render(m_graph, m_image, scale);
+        // A frame drawn while an animation runs shows it short of its end, and only a later frame
+        // shows the end: that one is owed until it is drawn, however long the main thread is held
+        // up before the next tick (a loaded machine, another program holding the X server).
+        m_owesFrame = m_graph.isAnimating();
         QPainter painter(this);
         if (m_transparent)
             painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -321,12 +325,8 @@ private:
             m_graph.advance(now - m_graph.now());
         // A window that is not on screen (minimised, hidden) draws nothing, so the views that
         // redraw every frame ask for no more frames until it is back.
-        // The frame after an animation's end is drawn too: the last one drawn while it ran may
-        // show it short of its end.
-        const bool animating = m_graph.isAnimating();
-        if (isExposed() && (ran || m_graph.needsUpdate() || animating || m_wasAnimating))
+        if (isExposed() && (ran || m_graph.needsUpdate() || m_graph.isAnimating() || m_owesFrame))
             update();
-        m_wasAnimating = animating;
     }
 
     void updateCursor() { setCursor(cursorOf(m_graph.pointerStyle())); }
@@ -345,7 +345,7 @@ private:
     }
 
     detail::Graph m_graph;
-    bool m_wasAnimating = false;
+    bool m_owesFrame = false;
     detail::SceneRenderer m_renderer;
     QImage m_image;
     // The image of the first frame, made and filled on a thread of its own while the window is set

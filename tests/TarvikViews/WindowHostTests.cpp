@@ -4,10 +4,14 @@
 #include "TarvikViews/Views.hpp"
 #include "TarvikViews/WindowHost.hpp"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -71,6 +75,50 @@ TEST(WindowHost, RunsWhatAWorkerThreadPostsToTheMainQueue)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(ranOnMainThread);
     EXPECT_TRUE(shows(window.graph(), "from the worker"));
+}
+
+// The window's timer may not run once while an animation plays: on a loaded machine, or while
+// another program holds the X server, the main thread can be held up past the animation's end
+// right after the frame that started it. The window still owes the animation's last frame, and
+// draws it with no event reaching it.
+TEST(WindowHost, DrawsTheLastFrameOfAnAnimationThatEndedWhileTheMainThreadWasHeldUp)
+{
+    constexpr double duration = 0.02;
+    struct Root {
+        Tracked<bool>* shown;
+        View body() const
+        {
+            // Coming on screen holds the main thread until the animation that brings it in is over.
+            const auto holdUp = [] {
+                QElapsedTimer held;
+                held.start();
+                while (held.elapsed() <= 1000 * duration + 1) {}
+            };
+            // In the place of a view of the same size, so that nothing else moves.
+            return If(shown->get(), View(Color::red).transition(Transition::opacityTransition()).onAppear(holdUp),
+                      View(Color::white));
+        }
+    };
+    Tracked<bool> shown{false};
+    WindowHost window(Root{&shown}, {.title = "Held up", .defaultSize = {200, 200}});
+    window.show();
+    QWindow& shownWindow = *window.window();
+    const auto middle = [&] {
+        const QImage picture = shownWindow.screen()->grabWindow(shownWindow.winId()).toImage();
+        return picture.rect().contains(100, 100) ? picture.pixelColor(100, 100) : QColor();
+    };
+    // The limits only keep a broken build from hanging.
+    QElapsedTimer limit;
+    limit.start();
+    while (middle() != QColor(Qt::white) && limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(middle(), QColor(Qt::white));
+
+    withAnimation(Animation::linear(duration), [&] { shown = true; });
+    limit.restart();
+    while (middle() != QColor(Qt::red) && limit.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(middle(), QColor(Qt::red));
 }
 
 TEST(WindowHost, AnApplicationCommandTakesItsKeyWhateverHasTheFocusAndOnlyWhileItLives)
