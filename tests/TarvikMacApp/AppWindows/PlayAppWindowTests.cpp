@@ -41,7 +41,8 @@ Rect phoneScreen()
     return {margin, margin + phoneCorner, size.width - 2 * margin, size.height - 2 * (margin + phoneCorner)};
 }
 
-// Where the pointer rests while the scripts wait: in the window's margin, beside the phone.
+// Where the pointer rests once a step is done, as a person's hand moves off a control they
+// clicked: in the window's margin, beside the phone, so that no control shows the pointer over it.
 constexpr Point resting{2, 2};
 
 // A point as xdotool takes it.
@@ -53,13 +54,10 @@ std::string coordinates(Point point)
 // Defines the shell condition `shows CUT GEOMETRY SHOT`: whether the window ("$window") shows, in
 // the region GEOMETRY (WxH+X+Y, as ImageMagick writes it), what the picture CUT of that region
 // shows: fewer than one pixel in a hundred differ clearly, a check near `differingShare`. The
-// picture taken of the window is left in SHOT. Each look first moves the pointer to its resting
-// place and back, as a person's hand on the mouse does: on a loaded machine a window can stop
-// drawing partway through an animation until the next event reaches it.
+// picture taken of the window is left in SHOT.
 std::string showsCondition()
 {
-    return "shows() {\n  xdotool mousemove --window \"$window\" " + coordinates({resting.x + 1, resting.y + 1}) +
-           " mousemove --window \"$window\" " + coordinates(resting) + R"(
+    return R"(shows() {
   import -window "$window" "$3" && convert "$3" -crop "$2" +repage "$TMPDIR/shown-region.png" || return 1
   differing=$(compare -metric AE -fuzz 19% "$TMPDIR/shown-region.png" "$1" null: 2>&1)
   size=${2%%+*}
@@ -115,7 +113,7 @@ public:
             m_host.hover(resting);
             m_host.advance(1);
             m_commands += "xdotool mousemove --window \"$window\" " + coordinates(middle) + " click --repeat " +
-                          std::to_string(turns) + " --delay 100 5\n";
+                          std::to_string(turns) + " --delay 100 5" + restingMove() + "\n";
         }
     }
 
@@ -130,7 +128,8 @@ public:
         m_host.find(control).tap();
         m_host.hover(resting);
         m_host.advance(1);
-        m_commands += "xdotool mousemove --window \"$window\" " + coordinates(middle) + " click 1\n";
+        m_commands += "xdotool mousemove --window \"$window\" " + coordinates(middle) + " click 1" + restingMove() +
+                      "\n";
         if (navigates)
             m_commands += untilShown(phoneScreen());
     }
@@ -151,6 +150,10 @@ public:
 private:
     // How far one notch of a mouse wheel scrolls a window of the view layer.
     static constexpr double wheelTurn = 30;
+
+    // Moves the pointer to where it rests, right after the step that took it elsewhere (the host's
+    // pointer is put there too).
+    static std::string restingMove() { return " mousemove --window \"$window\" " + coordinates(resting); }
 
     // Waits until the window shows `region` as the host does now.
     std::string untilShown(Rect region)
