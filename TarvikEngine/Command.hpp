@@ -10,9 +10,7 @@
 #include <vector>
 
 class TarvikGit;
-namespace TarvikEngine {
-struct TarvikProject;
-}
+struct TarvikFolderProject;
 
 // The moment a person approved running a raw command; made only by `human`.
 class TarvikCommandApproval {
@@ -56,7 +54,7 @@ public:
 
 private:
     friend class TarvikGit;
-    friend struct TarvikEngine::TarvikProject;
+    friend struct TarvikFolderProject;
 
     TarvikCommand(std::string executable, std::vector<std::string> arguments, std::string label)
         : m_executable(std::move(executable)), m_arguments(std::move(arguments)), m_label(std::move(label))

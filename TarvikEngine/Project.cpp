@@ -4,20 +4,18 @@
 
 namespace fs = std::filesystem;
 
-namespace TarvikEngine {
-
-std::string_view TarvikProjectKinds::rawValue(TarvikProjectKind kind)
+std::string_view TarvikFolderProjectKinds::rawValue(TarvikFolderProjectKind kind)
 {
     switch (kind) {
-    case TarvikProjectKind::swiftPackage: return "swiftPackage";
-    case TarvikProjectKind::xcodeProject: return "xcodeProject";
-    case TarvikProjectKind::node: return "node";
-    case TarvikProjectKind::unknown: return "unknown";
+    case TarvikFolderProjectKind::swiftPackage: return "swiftPackage";
+    case TarvikFolderProjectKind::xcodeProject: return "xcodeProject";
+    case TarvikFolderProjectKind::node: return "node";
+    case TarvikFolderProjectKind::unknown: return "unknown";
     }
     return {};
 }
 
-std::optional<TarvikProjectKind> TarvikProjectKinds::fromRawValue(std::string_view text)
+std::optional<TarvikFolderProjectKind> TarvikFolderProjectKinds::fromRawValue(std::string_view text)
 {
     for (auto kind : all) {
         if (rawValue(kind) == text)
@@ -26,23 +24,23 @@ std::optional<TarvikProjectKind> TarvikProjectKinds::fromRawValue(std::string_vi
     return std::nullopt;
 }
 
-std::string_view TarvikProjectKinds::title(TarvikProjectKind kind)
+std::string_view TarvikFolderProjectKinds::title(TarvikFolderProjectKind kind)
 {
     switch (kind) {
-    case TarvikProjectKind::swiftPackage: return "Swift package";
-    case TarvikProjectKind::xcodeProject: return "Xcode project";
-    case TarvikProjectKind::node: return "Node project";
-    case TarvikProjectKind::unknown: return "Project";
+    case TarvikFolderProjectKind::swiftPackage: return "Swift package";
+    case TarvikFolderProjectKind::xcodeProject: return "Xcode project";
+    case TarvikFolderProjectKind::node: return "Node project";
+    case TarvikFolderProjectKind::unknown: return "Project";
     }
     return {};
 }
 
-TarvikProject TarvikProject::detect(const fs::path& at)
+TarvikFolderProject TarvikFolderProject::detect(const fs::path& at)
 {
     std::error_code error;
     auto present = [&](const char* name) { return fs::exists(fs::symlink_status(at / name, error)); };
     if (present("Package.swift"))
-        return {at, TarvikProjectKind::swiftPackage, std::nullopt};
+        return {at, TarvikFolderProjectKind::swiftPackage, std::nullopt};
 
     std::vector<std::string> names;
     for (fs::directory_iterator entries(at, error), end; !error && entries != end; entries.increment(error))
@@ -50,30 +48,30 @@ TarvikProject TarvikProject::detect(const fs::path& at)
     for (const char* suffix : {".xcworkspace", ".xcodeproj"}) {
         for (const auto& name : names) {
             if (name.ends_with(suffix))
-                return {at, TarvikProjectKind::xcodeProject, name};
+                return {at, TarvikFolderProjectKind::xcodeProject, name};
         }
     }
     if (present("package.json"))
-        return {at, TarvikProjectKind::node, std::nullopt};
-    return {at, TarvikProjectKind::unknown, std::nullopt};
+        return {at, TarvikFolderProjectKind::node, std::nullopt};
+    return {at, TarvikFolderProjectKind::unknown, std::nullopt};
 }
 
-std::optional<TarvikCommand> TarvikProject::buildCommand() const
+std::optional<TarvikCommand> TarvikFolderProject::buildCommand() const
 {
     return command("build");
 }
 
-std::optional<TarvikCommand> TarvikProject::testCommand() const
+std::optional<TarvikCommand> TarvikFolderProject::testCommand() const
 {
     return command("test");
 }
 
-std::optional<TarvikCommand> TarvikProject::command(const char* action) const
+std::optional<TarvikCommand> TarvikFolderProject::command(const char* action) const
 {
     const std::string verb = action;
     switch (kind) {
-    case TarvikProjectKind::swiftPackage: return TarvikCommand("swift", {verb}, "swift " + verb);
-    case TarvikProjectKind::xcodeProject: {
+    case TarvikFolderProjectKind::swiftPackage: return TarvikCommand("swift", {verb}, "swift " + verb);
+    case TarvikFolderProjectKind::xcodeProject: {
         if (!target)
             return std::nullopt;
         const std::string& name = *target;
@@ -81,13 +79,11 @@ std::optional<TarvikCommand> TarvikProject::command(const char* action) const
         std::string scheme = fs::path(name).stem().string();
         return TarvikCommand("xcodebuild", {flag, name, "-scheme", scheme, verb}, "xcodebuild " + verb);
     }
-    case TarvikProjectKind::node:
+    case TarvikFolderProjectKind::node:
         if (verb == "build")
             return TarvikCommand("npm", {"run", "build"}, "npm run build");
         return TarvikCommand("npm", {"test"}, "npm test");
-    case TarvikProjectKind::unknown: return std::nullopt;
+    case TarvikFolderProjectKind::unknown: return std::nullopt;
     }
     return std::nullopt;
 }
-
-} // namespace TarvikEngine

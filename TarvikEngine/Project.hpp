@@ -8,37 +8,32 @@
 #include <string>
 #include <string_view>
 
-// The engine's project detection lives in the module's namespace because the interface module has
-// a project record and project kind of the same names.
-namespace TarvikEngine {
+enum class TarvikFolderProjectKind { swiftPackage, xcodeProject, node, unknown };
 
-enum class TarvikProjectKind { swiftPackage, xcodeProject, node, unknown };
-
-namespace TarvikProjectKinds {
-inline constexpr std::array<TarvikProjectKind, 4> all{TarvikProjectKind::swiftPackage, TarvikProjectKind::xcodeProject,
-                                                      TarvikProjectKind::node, TarvikProjectKind::unknown};
-std::string_view rawValue(TarvikProjectKind kind);
-std::optional<TarvikProjectKind> fromRawValue(std::string_view text);
-std::string_view title(TarvikProjectKind kind);
-} // namespace TarvikProjectKinds
+namespace TarvikFolderProjectKinds {
+inline constexpr std::array<TarvikFolderProjectKind, 4> all{
+    TarvikFolderProjectKind::swiftPackage, TarvikFolderProjectKind::xcodeProject, TarvikFolderProjectKind::node,
+    TarvikFolderProjectKind::unknown};
+std::string_view rawValue(TarvikFolderProjectKind kind);
+std::optional<TarvikFolderProjectKind> fromRawValue(std::string_view text);
+std::string_view title(TarvikFolderProjectKind kind);
+} // namespace TarvikFolderProjectKinds
 
 // What kind of software a folder holds and which commands build and test it. Detection looks only
 // at the names at the top of the folder: it reads no file and runs nothing.
-struct TarvikProject {
+struct TarvikFolderProject {
     std::filesystem::path root;
-    TarvikProjectKind kind = TarvikProjectKind::unknown;
+    TarvikFolderProjectKind kind = TarvikFolderProjectKind::unknown;
     // For an Xcode project only: the workspace or project entry found at the top of the folder.
     std::optional<std::string> target;
 
-    static TarvikProject detect(const std::filesystem::path& at);
+    static TarvikFolderProject detect(const std::filesystem::path& at);
 
     std::optional<TarvikCommand> buildCommand() const;
     std::optional<TarvikCommand> testCommand() const;
 
-    friend bool operator==(const TarvikProject&, const TarvikProject&) = default;
+    friend bool operator==(const TarvikFolderProject&, const TarvikFolderProject&) = default;
 
 private:
     std::optional<TarvikCommand> command(const char* action) const;
 };
-
-} // namespace TarvikEngine

@@ -92,9 +92,9 @@ void BM_ConsoleFrameAfterAChunk(benchmark::State& state)
     auto model = classicModel(1, 1);
     model->projectPath = std::string("/src/site");
     model->pane = TarvikMacModel::Pane::console;
-    TarvikEngine::TarvikProject project;
+    TarvikFolderProject project;
     project.root = "/src/site";
-    project.kind = TarvikEngine::TarvikProjectKind::node;
+    project.kind = TarvikFolderProjectKind::node;
     model->project = project;
     std::string output;
     for (int line = 0; output.size() < static_cast<std::size_t>(state.range(0)); ++line)

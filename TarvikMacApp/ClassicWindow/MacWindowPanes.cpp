@@ -120,7 +120,7 @@ View TarvikMacWindow::console(const TarvikMacSettings& settings) const
     const auto& project = model->project.get();
     std::vector<View> header;
     if (project)
-        header.push_back(macText(std::string(TarvikEngine::TarvikProjectKinds::title(project->kind)), settings, 12,
+        header.push_back(macText(std::string(TarvikFolderProjectKinds::title(project->kind)), settings, 12,
                                  Font::Weight::regular, TarvikMacTone::secondary));
     header.push_back(Spacer());
     if (project) {

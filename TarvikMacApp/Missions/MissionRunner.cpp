@@ -201,8 +201,8 @@ std::vector<std::shared_ptr<TarvikAgentTool>> TarvikMissionRunner::workerTools()
         std::make_shared<TarvikWebFetchTool>(std::make_shared<const TarvikWeb>(TarvikWeb::Limits::standard())),
         std::make_shared<TarvikRunScriptTool>(workspace, shell),
     };
-    const auto project = TarvikEngine::TarvikProject::detect(root);
-    if (project.kind != TarvikEngine::TarvikProjectKind::unknown)
+    const auto project = TarvikFolderProject::detect(root);
+    if (project.kind != TarvikFolderProjectKind::unknown)
         tools.push_back(std::make_shared<TarvikRunRecipeTool>(project, shell));
     if (TarvikGit::isRepository(root)) {
         tools.push_back(std::make_shared<TarvikGitTool>(TarvikGitTool::Kind::status, root, git));

@@ -108,11 +108,11 @@ private:
 
 class TarvikRunRecipeTool final : public TarvikMissionTool {
 public:
-    TarvikRunRecipeTool(TarvikEngine::TarvikProject project, TarvikMissionShell shell)
+    TarvikRunRecipeTool(TarvikFolderProject project, TarvikMissionShell shell)
         : TarvikMissionTool("run_command"), project(std::move(project)), shell(shell)
     {}
     std::shared_ptr<TarvikAgentTool> forLooking() const override;
-    TarvikEngine::TarvikProject project;
+    TarvikFolderProject project;
     TarvikMissionShell shell;
 
 protected:

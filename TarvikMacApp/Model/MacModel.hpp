@@ -200,7 +200,7 @@ public:
     // The opened folder's sources wrapped as an app document, kept for the project's brain.
     tarvik::views::Tracked<std::optional<TarvikAppDocument>> projectDocument;
     tarvik::views::Tracked<bool> showsInspector{true};
-    tarvik::views::Tracked<std::optional<TarvikEngine::TarvikProject>> project;
+    tarvik::views::Tracked<std::optional<TarvikFolderProject>> project;
     tarvik::views::Tracked<std::string> output;
     tarvik::views::Tracked<std::optional<TarvikCommand>> running;
     tarvik::views::Tracked<std::optional<TarvikCommandResult>> lastResult;

@@ -53,7 +53,7 @@ void TarvikMacModel::open(const std::filesystem::path& folder)
 {
     dropFolderOpening();
     projectPath = folder.string();
-    project = TarvikEngine::TarvikProject::detect(folder);
+    project = TarvikFolderProject::detect(folder);
     output = std::string();
     lastResult = std::nullopt;
     folderReading = std::size_t{0};

@@ -5,25 +5,23 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using TarvikEngine::TarvikProject;
-using TarvikEngine::TarvikProjectKind;
 
 namespace {
 
 struct Expected {
-    TarvikProjectKind kind;
+    TarvikFolderProjectKind kind;
     std::optional<std::string> target;
 };
 
 TEST(ProjectTest, DetectsTheKindFromTopLevelNames)
 {
     const std::pair<std::vector<std::string>, Expected> cases[] = {
-        {{"Package.swift", "App.xcodeproj/", "package.json"}, {TarvikProjectKind::swiftPackage, std::nullopt}},
-        {{"App.xcodeproj/", "App.xcworkspace/"}, {TarvikProjectKind::xcodeProject, "App.xcworkspace"}},
-        {{"Tool.xcodeproj/", "package.json"}, {TarvikProjectKind::xcodeProject, "Tool.xcodeproj"}},
-        {{"package.json"}, {TarvikProjectKind::node, std::nullopt}},
-        {{"package.JSON", "src/Package.swift"}, {TarvikProjectKind::unknown, std::nullopt}},
-        {{}, {TarvikProjectKind::unknown, std::nullopt}},
+        {{"Package.swift", "App.xcodeproj/", "package.json"}, {TarvikFolderProjectKind::swiftPackage, std::nullopt}},
+        {{"App.xcodeproj/", "App.xcworkspace/"}, {TarvikFolderProjectKind::xcodeProject, "App.xcworkspace"}},
+        {{"Tool.xcodeproj/", "package.json"}, {TarvikFolderProjectKind::xcodeProject, "Tool.xcodeproj"}},
+        {{"package.json"}, {TarvikFolderProjectKind::node, std::nullopt}},
+        {{"package.JSON", "src/Package.swift"}, {TarvikFolderProjectKind::unknown, std::nullopt}},
+        {{}, {TarvikFolderProjectKind::unknown, std::nullopt}},
     };
     for (const auto& [names, expected] : cases) {
         tarvik::testing::TempFolder temp;
@@ -33,32 +31,32 @@ TEST(ProjectTest, DetectsTheKindFromTopLevelNames)
             else
                 temp.write(name, "{}");
         }
-        auto project = TarvikProject::detect(temp.path());
-        EXPECT_EQ(project, (TarvikProject{temp.path(), expected.kind, expected.target}))
+        auto project = TarvikFolderProject::detect(temp.path());
+        EXPECT_EQ(project, (TarvikFolderProject{temp.path(), expected.kind, expected.target}))
             << ::testing::PrintToString(names);
     }
-    auto missing = TarvikProject::detect("/nonexistent/folder");
-    EXPECT_EQ(missing.kind, TarvikProjectKind::unknown);
-    EXPECT_EQ(TarvikEngine::TarvikProjectKinds::title(missing.kind), "Project");
+    auto missing = TarvikFolderProject::detect("/nonexistent/folder");
+    EXPECT_EQ(missing.kind, TarvikFolderProjectKind::unknown);
+    EXPECT_EQ(TarvikFolderProjectKinds::title(missing.kind), "Project");
 }
 
 TEST(ProjectTest, CommandsFollowTheKind)
 {
     struct Case {
-        TarvikProject project;
+        TarvikFolderProject project;
         std::optional<std::string> build, test;
     };
     const Case cases[] = {
-        {{"/p", TarvikProjectKind::swiftPackage, {}}, "swift build", "swift test"},
-        {{"/p", TarvikProjectKind::xcodeProject, "App.xcworkspace"},
+        {{"/p", TarvikFolderProjectKind::swiftPackage, {}}, "swift build", "swift test"},
+        {{"/p", TarvikFolderProjectKind::xcodeProject, "App.xcworkspace"},
          "xcodebuild -workspace App.xcworkspace -scheme App build",
          "xcodebuild -workspace App.xcworkspace -scheme App test"},
-        {{"/p", TarvikProjectKind::xcodeProject, "Tool.xcodeproj"},
+        {{"/p", TarvikFolderProjectKind::xcodeProject, "Tool.xcodeproj"},
          "xcodebuild -project Tool.xcodeproj -scheme Tool build",
          "xcodebuild -project Tool.xcodeproj -scheme Tool test"},
-        {{"/p", TarvikProjectKind::xcodeProject, std::nullopt}, std::nullopt, std::nullopt},
-        {{"/p", TarvikProjectKind::node, {}}, "npm run build", "npm test"},
-        {{"/p", TarvikProjectKind::unknown, {}}, std::nullopt, std::nullopt},
+        {{"/p", TarvikFolderProjectKind::xcodeProject, std::nullopt}, std::nullopt, std::nullopt},
+        {{"/p", TarvikFolderProjectKind::node, {}}, "npm run build", "npm test"},
+        {{"/p", TarvikFolderProjectKind::unknown, {}}, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         auto build = c.project.buildCommand();
@@ -70,10 +68,10 @@ TEST(ProjectTest, CommandsFollowTheKind)
             EXPECT_EQ(test->display(), *c.test);
         }
     }
-    auto xcode = TarvikProject{"/p", TarvikProjectKind::xcodeProject, "App.xcworkspace"};
+    auto xcode = TarvikFolderProject{"/p", TarvikFolderProjectKind::xcodeProject, "App.xcworkspace"};
     EXPECT_EQ(xcode.buildCommand()->label(), "xcodebuild build");
     EXPECT_EQ(xcode.testCommand()->label(), "xcodebuild test");
-    EXPECT_EQ(TarvikProject({"/p", TarvikProjectKind::node, {}}).buildCommand()->label(), "npm run build");
+    EXPECT_EQ(TarvikFolderProject({"/p", TarvikFolderProjectKind::node, {}}).buildCommand()->label(), "npm run build");
 }
 
 } // namespace

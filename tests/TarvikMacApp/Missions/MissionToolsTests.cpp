@@ -167,7 +167,7 @@ TEST_F(MissionToolsTest, RecipesAndScriptsRunInsideTheBoundary)
     folder.write("check.js", "console.log('checked'); process.exit(3);\n");
     folder.write("escape.py", "import os\nopen('made.txt','w').write('x')\nprint(os.path.exists(os.path.expanduser("
                               "'~/.ssh')))\n");
-    const auto project = TarvikEngine::TarvikProject::detect(folder.path());
+    const auto project = TarvikFolderProject::detect(folder.path());
     TarvikRunRecipeTool recipe(project, TarvikMissionShell());
     const TarvikToolResult test = use(recipe, {{"recipe", "test"}});
     ASSERT_EQ(test.status, Status::ok) << test.output.text;
@@ -207,7 +207,7 @@ TEST_F(MissionToolsTest, ScriptOutputKeepsOnlyItsEnd)
 
 TEST_F(MissionToolsTest, RunToolsRefuseWhatTheyCannotRun)
 {
-    TarvikRunRecipeTool unknown(TarvikEngine::TarvikProject::detect(folder.path()), TarvikMissionShell());
+    TarvikRunRecipeTool unknown(TarvikFolderProject::detect(folder.path()), TarvikMissionShell());
     TarvikRunScriptTool script(workspace, TarvikMissionShell());
     const struct {
         TarvikAgentTool& tool;

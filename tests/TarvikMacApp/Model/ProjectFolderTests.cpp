@@ -143,7 +143,7 @@ TEST_F(ProjectFolderTest, OpeningAFolderDetectsItAndBuildsABrainOnlyFromSources)
     openFolder(folder.path());
     EXPECT_EQ(model().projectPath.peek(), folder.path().string());
     ASSERT_TRUE(model().project.peek());
-    EXPECT_EQ(model().project.peek()->kind, TarvikEngine::TarvikProjectKind::node);
+    EXPECT_EQ(model().project.peek()->kind, TarvikFolderProjectKind::node);
     EXPECT_EQ(model().output.peek(), "");
     EXPECT_EQ(model().brain.peek(), std::nullopt) << "no source file, no brain";
     EXPECT_TRUE(model().states.peek().empty());
