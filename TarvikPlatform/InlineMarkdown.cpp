@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -488,6 +489,21 @@ struct Piece {
     std::string_view link;
 };
 
+// Where the stretch of bytes marked `look` from `from` ends, at `limit` at the latest. Prose
+// keeps one look for many bytes, so eight are compared at a time.
+std::size_t endOfLook(const std::string& marks, std::size_t from, std::size_t limit, std::uint8_t look)
+{
+    const std::uint64_t eight = 0x0101010101010101ULL * look;
+    for (std::uint64_t word = 0; from + 8 <= limit; from += 8) {
+        std::memcpy(&word, marks.data() + from, 8);
+        if (word != eight)
+            break;
+    }
+    while (from < limit && static_cast<std::uint8_t>(marks[from]) == look)
+        ++from;
+    return from;
+}
+
 // The shown stretches of the text in order, each of one look and one link (a label's outermost).
 template <typename Position, typename Visit>
 void forEachPiece(const Sheet<Position>& sheet, std::string_view text, Visit&& visit)
@@ -505,9 +521,7 @@ void forEachPiece(const Sheet<Position>& sheet, std::string_view text, Visit&& v
         if (next != sheet.links.end())
             limit = std::min<std::size_t>(limit, next->begin);
         const std::uint8_t look = sheet.at(i);
-        std::size_t stop = i + 1;
-        while (stop < limit && sheet.at(stop) == look)
-            ++stop;
+        const std::size_t stop = endOfLook(sheet.marks, i + 1, limit, look);
         if (!(look & hiddenMark))
             visit(Piece{text.substr(i, stop - i), look,
                         link ? text.substr(link->destination, link->destinationLength) : std::string_view()});
