@@ -4,22 +4,37 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 
 namespace tarvik {
 
 namespace {
 
-bool isSpace(char c)
+// Which bytes belong to a class, looked up in one step: the readers ask this of nearly every byte.
+struct ByteClass {
+    constexpr explicit ByteClass(std::string_view members)
+    {
+        for (const char c : members)
+            has[static_cast<unsigned char>(c)] = true;
+    }
+    constexpr bool operator()(char c) const { return has[static_cast<unsigned char>(c)]; }
+    std::array<bool, 256> has{};
+};
+
+constexpr ByteClass isSpace(" \t\n\r\f\v");
+constexpr ByteClass isPunctuation("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+// The bytes where something may start: all between them is plain text.
+constexpr ByteClass isSpecial("\\`[<*_~");
+// An autolink holds no white space and no "<", so the look for its end stops at the first of them.
+constexpr ByteClass endsAutolink("> \t\n<");
+
+// The first byte at or after `from` of the class, or the end of the text.
+std::size_t findFirst(std::string_view text, std::size_t from, const ByteClass& members)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-bool isPunctuation(char c)
-{
-    return c > 0 && std::strchr("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~", c) != nullptr;
+    while (from < text.size() && !members(text[from]))
+        ++from;
+    return from;
 }
 
 // Link labels nested deeper than this read as text: each level reads its label again, so the
@@ -39,19 +54,20 @@ public:
     explicit Landmarks(std::string_view text) : m_text(text)
     {
         m_openBrackets.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '[')));
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '`') {
-                std::size_t run = 1;
-                while (i + run < text.size() && text[i + run] == '`')
-                    ++run;
-                m_backtickRuns[run].push_back(static_cast<Position>(i));
-                i += run - 1;
+        for (std::size_t i = findFirst(text, 0, isLandmark); i < text.size(); i = findFirst(text, i, isLandmark)) {
+            if (text[i] == '[') {
+                m_openBrackets.push_back(static_cast<Position>(i));
+                ++i;
                 continue;
             }
-            if (c == '[')
-                m_openBrackets.push_back(static_cast<Position>(i));
+            std::size_t run = 1;
+            while (i + run < text.size() && text[i + run] == '`')
+                ++run;
+            m_backtickRuns.push_back({static_cast<Position>(run), static_cast<Position>(i)});
+            i += run;
         }
+        // Runs of one length together, each length's in the order they come.
+        std::sort(m_backtickRuns.begin(), m_backtickRuns.end());
         m_closingBrackets.assign(m_openBrackets.size(), unknown);
     }
 
@@ -59,11 +75,11 @@ public:
     // next run of exactly as many backticks), or npos when it does not close before `end`.
     std::size_t codeSpanEnd(std::size_t after, std::size_t ticks, std::size_t end) const
     {
-        const auto runs = m_backtickRuns.find(ticks);
-        if (runs == m_backtickRuns.end())
-            return std::string_view::npos;
-        const auto found = std::lower_bound(runs->second.begin(), runs->second.end(), after);
-        return found != runs->second.end() && *found + ticks <= end ? *found : std::string_view::npos;
+        const BacktickRun wanted{static_cast<Position>(ticks), static_cast<Position>(after)};
+        const auto found = std::lower_bound(m_backtickRuns.begin(), m_backtickRuns.end(), wanted);
+        return found != m_backtickRuns.end() && found->length == ticks && found->at + ticks <= end
+                   ? found->at
+                   : std::string_view::npos;
     }
 
     // The "]" closing the "[" at `open`, skipping escapes, code spans and nested pairs, or npos.
@@ -73,7 +89,7 @@ public:
         const std::size_t first = bracketIndex(open);
         if (const Position known = m_closingBrackets[first]; known != unknown)
             return known == unclosed ? std::string_view::npos : known;
-        std::deque<Position> opens{static_cast<Position>(first)}; // as indices into m_openBrackets
+        std::vector<Position> opens{static_cast<Position>(first)}; // as indices into m_openBrackets
         std::size_t i = open + 1;
         while (i < m_text.size()) {
             const char c = m_text[i];
@@ -165,7 +181,14 @@ private:
     }
 
     std::string_view m_text;
-    std::unordered_map<std::size_t, std::vector<Position>> m_backtickRuns; // by length, in order
+    struct BacktickRun {
+        Position length;
+        Position at;
+        friend auto operator<=>(const BacktickRun&, const BacktickRun&) = default;
+    };
+    static constexpr ByteClass isLandmark{"`["};
+
+    std::vector<BacktickRun> m_backtickRuns; // by length, then place
     std::vector<Position> m_openBrackets;
     std::vector<Position> m_closingBrackets; // for each "[", where its "]" lies
     std::size_t m_nextBracket = 0;
@@ -196,7 +219,7 @@ struct Sheet {
     void add(std::size_t i, std::uint8_t mark) { marks[i] = static_cast<char>(at(i) | mark); }
 
     std::string marks;
-    std::deque<Link<Position>> links; // each before the links in its label
+    std::vector<Link<Position>> links; // each before the links in its label
 };
 
 // Reads one stretch of the text (the whole, or a link's label) onto the sheet.
@@ -235,6 +258,28 @@ private:
     struct Match {
         Position from;
         Position to;
+    };
+
+    // Matched pairs waiting in order, taken from either end. A text with no pairs makes no
+    // room for them; the room of those taken from the front is given back once they are most.
+    struct Waiting {
+        std::vector<Match> pairs;
+        std::size_t first = 0; // those before it are taken
+
+        bool empty() const { return first == pairs.size(); }
+        const Match& front() const { return pairs[first]; }
+        const Match& back() const { return pairs.back(); }
+        void popBack() { pairs.pop_back(); }
+        void popFront()
+        {
+            if (++first == pairs.size()) {
+                pairs.clear();
+                first = 0;
+            } else if (first >= 64 && first * 2 >= pairs.size()) {
+                pairs.erase(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(first));
+                first = 0;
+            }
+        }
     };
 
     void mark(std::size_t begin, std::size_t end, std::uint8_t mark)
@@ -291,9 +336,8 @@ private:
                 }
                 ++i;
             } else if (c == '<') {
-                // An autolink holds no white space and no "<", so the look stops at the first of them.
-                const std::size_t close = text.find_first_of("> \t\n<", i + 1);
-                const std::string_view inside = close == std::string_view::npos || text[close] != '>'
+                const std::size_t close = findFirst(text, i + 1, endsAutolink);
+                const std::string_view inside = close == text.size() || text[close] != '>'
                                                     ? std::string_view()
                                                     : text.substr(i + 1, close - i - 1);
                 const std::size_t colon = inside.find(':');
@@ -335,8 +379,7 @@ private:
                 // A later pair starts after an opener still open or after this run.
                 settle(m_open.empty() ? static_cast<Position>(i) : m_open.front().end);
             } else {
-                const std::size_t next = text.find_first_of("\\`[<*_~", i + 1);
-                i = next == std::string_view::npos ? text.size() : next;
+                i = findFirst(text, i + 1, isSpecial);
             }
         }
     }
@@ -410,10 +453,10 @@ private:
     // them, and those kept lie apart. So each byte is marked at most once per style.
     void addMatch(std::uint8_t style, Match match)
     {
-        std::deque<Match>& pending = m_matches[styleIndex(style)];
+        Waiting& pending = m_matches[styleIndex(style)];
         while (!pending.empty() && pending.back().from >= match.from)
-            pending.pop_back();
-        pending.push_back(match);
+            pending.popBack();
+        pending.pairs.push_back(match);
     }
 
     // Marks the kept pairs that end at or before `bound`, where every later pair starts: none of
@@ -422,10 +465,10 @@ private:
     void settle(Position bound)
     {
         for (const std::uint8_t style : {italicMark, boldMark, strikeMark}) {
-            std::deque<Match>& pending = m_matches[styleIndex(style)];
+            Waiting& pending = m_matches[styleIndex(style)];
             while (!pending.empty() && (bound == none || pending.front().to <= bound)) {
                 mark(pending.front().from, pending.front().to, style);
-                pending.pop_front();
+                pending.popFront();
             }
         }
     }
@@ -434,9 +477,9 @@ private:
     Sheet<Position>& m_sheet;
     std::string_view m_whole;
     int m_depth;
-    std::deque<Delimiter> m_open;
+    std::vector<Delimiter> m_open;
     std::array<Position, 14> m_bottoms;
-    std::array<std::deque<Match>, 3> m_matches; // kept to be marked, by style: italic, bold, strikethrough
+    std::array<Waiting, 3> m_matches; // kept to be marked, by style: italic, bold, strikethrough
 };
 
 // One stretch of a run to be: adjacent stretches that look alike join into one run.
@@ -445,6 +488,21 @@ struct Piece {
     std::uint8_t look; // style and code marks
     std::string_view link;
 };
+
+// Where the stretch of bytes marked `look` from `from` ends, at `limit` at the latest. Prose
+// keeps one look for many bytes, so eight are compared at a time.
+std::size_t endOfLook(const std::string& marks, std::size_t from, std::size_t limit, std::uint8_t look)
+{
+    const std::uint64_t eight = 0x0101010101010101ULL * look;
+    for (std::uint64_t word = 0; from + 8 <= limit; from += 8) {
+        std::memcpy(&word, marks.data() + from, 8);
+        if (word != eight)
+            break;
+    }
+    while (from < limit && static_cast<std::uint8_t>(marks[from]) == look)
+        ++from;
+    return from;
+}
 
 // The shown stretches of the text in order, each of one look and one link (a label's outermost).
 template <typename Position, typename Visit>
@@ -463,9 +521,7 @@ void forEachPiece(const Sheet<Position>& sheet, std::string_view text, Visit&& v
         if (next != sheet.links.end())
             limit = std::min<std::size_t>(limit, next->begin);
         const std::uint8_t look = sheet.at(i);
-        std::size_t stop = i + 1;
-        while (stop < limit && sheet.at(stop) == look)
-            ++stop;
+        const std::size_t stop = endOfLook(sheet.marks, i + 1, limit, look);
         if (!(look & hiddenMark))
             visit(Piece{text.substr(i, stop - i), look,
                         link ? text.substr(link->destination, link->destinationLength) : std::string_view()});
@@ -641,9 +697,12 @@ InlineMarkdown::Runs InlineMarkdown::parse(std::string_view text)
 
 std::vector<std::pair<std::size_t, std::size_t>> InlineMarkdown::codeSpans(std::string_view text)
 {
-    Landmarks<std::size_t> landmarks(text);
     std::vector<std::pair<std::size_t, std::size_t>> spans;
-    std::size_t i = text.find_first_of("\\`");
+    if (text.find('`') == std::string_view::npos)
+        return spans;
+    constexpr ByteClass isSkipped("\\`");
+    Landmarks<std::size_t> landmarks(text);
+    std::size_t i = findFirst(text, 0, isSkipped);
     while (i < text.size()) {
         if (text[i] == '\\') {
             i += i + 1 < text.size() && isPunctuation(text[i + 1]) ? 2 : 1;
@@ -659,7 +718,7 @@ std::vector<std::pair<std::size_t, std::size_t>> InlineMarkdown::codeSpans(std::
                 i = close + ticks;
             }
         }
-        i = text.find_first_of("\\`", i);
+        i = findFirst(text, i, isSkipped);
     }
     return spans;
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik::views {
@@ -33,7 +34,7 @@ public:
 
     // Inline markdown: emphasis, strong emphasis, strikethrough, code spans, links and escapes.
     // Delimiters that find no partner show as written; white space and line breaks are kept.
-    static Text markdown(const std::string& source);
+    static Text markdown(std::string_view source);
 
     Text font(Font font) const;
     Text fontWeight(Font::Weight weight) const;
@@ -54,15 +55,15 @@ public:
 
     Text operator+(const Text& other) const;
 
-    const std::vector<TextRun>& runs() const { return m_runs; }
+    const std::vector<TextRun>& runs() const;
     std::string plainText() const;
 
 private:
     Text(std::vector<TextRun> runs, std::vector<TextRun> whole);
     template <class Change>
     Text changed(const Change& change) const;
-    std::vector<TextRun> m_runs;
-    std::vector<TextRun> m_whole; // empty unless this text is the start of it
+    // The text this one is the start of; empty unless it is.
+    const std::vector<TextRun>& whole() const;
 };
 
 // A title beside a symbol image.

@@ -10,6 +10,7 @@
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/OrbWindow/OrbTranscript.hpp"
+#include "TarvikPlatform/InlineMarkdown.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikUI/Keychain/Keychain.hpp"
@@ -86,28 +87,50 @@ void BM_CmarkGfmParse(benchmark::State& state)
 }
 BENCHMARK(BM_CmarkGfmParse)->Unit(benchmark::kMillisecond);
 
-// Blocks and the inline reading of every text in them, as the view does at each drawing.
-void BM_ReplyBlocksAndInline(benchmark::State& state)
+// The reply's blocks and what `read` counts in every text in them that is read inline.
+template <class Read>
+void readEveryText(benchmark::State& state, const Read& read)
 {
     const std::string& text = mixedReply();
     for (auto _ : state) {
         std::size_t runs = 0;
         for (const auto& block : TarvikOrbMarkdown::blocks(text)) {
             for (const auto& item : block.items())
-                runs += TarvikOrbMarkdown::inlineText(item).runs().size();
+                runs += read(item);
             for (const auto& item : block.numberedItems())
-                runs += TarvikOrbMarkdown::inlineText(item.text).runs().size();
+                runs += read(item.text);
             for (const auto& row : block.rows())
                 for (const auto& cell : row)
-                    runs += TarvikOrbMarkdown::inlineText(cell).runs().size();
+                    runs += read(cell);
             if (block.kind() != TarvikOrbMarkdown::Block::Kind::code)
-                runs += TarvikOrbMarkdown::inlineText(block.text()).runs().size();
+                runs += read(block.text());
         }
         benchmark::DoNotOptimize(runs);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
+
+// Blocks and the inline reading of every text in them, as the view does at each drawing.
+void BM_ReplyBlocksAndInline(benchmark::State& state)
+{
+    readEveryText(state, [](const std::string& text) { return TarvikOrbMarkdown::inlineText(text).runs().size(); });
+}
 BENCHMARK(BM_ReplyBlocksAndInline)->Unit(benchmark::kMillisecond);
+
+// What the reading above does that cmark-gfm's parse does not, taken away a step at a time: first
+// the formulas (each text's inline markdown made into the runs a view lays out), then those runs
+// too (the inline markdown read alone, the work cmark-gfm does for inlines).
+void BM_ReplyBlocksAndInlineWithoutFormulas(benchmark::State& state)
+{
+    readEveryText(state, [](const std::string& text) { return tarvik::views::Text::markdown(text).runs().size(); });
+}
+BENCHMARK(BM_ReplyBlocksAndInlineWithoutFormulas)->Unit(benchmark::kMillisecond);
+
+void BM_ReplyBlocksAndInlineMarkdownAlone(benchmark::State& state)
+{
+    readEveryText(state, [](const std::string& text) { return tarvik::InlineMarkdown::parse(text).size(); });
+}
+BENCHMARK(BM_ReplyBlocksAndInlineMarkdownAlone)->Unit(benchmark::kMillisecond);
 
 // What showing a reply costs before its first frame: reading it into its view and laying that out.
 void BM_ReplyReadAndLayout(benchmark::State& state)
@@ -255,6 +278,9 @@ int main(int argc, char** argv)
         if (times.contains("BM_ReplyBlocksAndInline") && times.contains("BM_CmarkGfmParse"))
             std::printf("headline: blocks and inlines / cmark-gfm (both read both): %.2fx (target at most 2x)\n",
                         times.at("BM_ReplyBlocksAndInline") / times.at("BM_CmarkGfmParse"));
+        for (const char* part : {"BM_ReplyBlocksAndInlineWithoutFormulas", "BM_ReplyBlocksAndInlineMarkdownAlone"})
+            if (times.contains(part) && times.contains("BM_CmarkGfmParse"))
+                std::printf("%s / cmark-gfm: %.2fx\n", part, times.at(part) / times.at("BM_CmarkGfmParse"));
         if (times.contains("BM_ReplyBlocks") && times.contains("BM_CmarkGfmParse"))
             std::printf("blocks alone / cmark-gfm's whole parse (not like for like): %.2fx\n",
                         times.at("BM_ReplyBlocks") / times.at("BM_CmarkGfmParse"));

@@ -2,6 +2,8 @@
 
 #include "TarvikPlatform/Text.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -361,9 +363,9 @@ std::string scriptPart(const std::string& text, const std::unordered_map<std::st
 
 bool isSpacedOperator(std::string_view character)
 {
-    static const std::unordered_set<std::string_view> operators{"=", "+", "×", "÷", "±", "≤", "≥",
-                                                                "≠", "≈", "<", ">", "−", "-"};
-    return operators.contains(character);
+    // Few enough to compare one by one, which costs less than hashing each character.
+    static constexpr std::string_view operators[] = {"=", "+", "×", "÷", "±", "≤", "≥", "≠", "≈", "<", ">", "−", "-"};
+    return std::find(std::begin(operators), std::end(operators), character) != std::end(operators);
 }
 
 } // namespace

@@ -19,6 +19,13 @@ std::string_view trimmedWhitespace(std::string_view text)
     const auto length = static_cast<std::int32_t>(text.size());
     std::int32_t start = 0;
     while (start < length) {
+        // Nearly every byte met is plain ASCII, whose only white space is the space and the tab.
+        if (const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(start)]); byte < 0x80) {
+            if (byte != ' ' && byte != '\t')
+                break;
+            ++start;
+            continue;
+        }
         std::int32_t next = start;
         UChar32 codePoint = 0;
         U8_NEXT(text.data(), next, length, codePoint);
@@ -28,6 +35,12 @@ std::string_view trimmedWhitespace(std::string_view text)
     }
     std::int32_t end = length;
     while (end > start) {
+        if (const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(end - 1)]); byte < 0x80) {
+            if (byte != ' ' && byte != '\t')
+                break;
+            --end;
+            continue;
+        }
         std::int32_t previous = end;
         UChar32 codePoint = 0;
         U8_PREV(text.data(), 0, previous, codePoint);

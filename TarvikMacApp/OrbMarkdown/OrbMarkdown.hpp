@@ -119,8 +119,10 @@ private:
     static std::optional<std::string_view> bulletBody(std::string_view trimmed);
     static std::optional<Block::Item> numberedBody(std::string_view trimmed);
 
-    static std::string replace(std::string_view text, std::string_view open, std::string_view close);
-    static std::string replaceDollars(std::string_view text);
+    // The text with its formulas between the marks set in their one-line form; nothing when it
+    // holds none.
+    static std::optional<std::string> replace(std::string_view text, std::string_view open, std::string_view close);
+    static std::optional<std::string> replaceDollars(std::string_view text);
 
     tarvik::views::View view(const Block& block) const;
     tarvik::views::View marker(const std::string& mark, tarvik::views::Text text) const;

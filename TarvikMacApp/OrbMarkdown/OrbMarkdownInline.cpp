@@ -28,9 +28,10 @@ bool isDollarFormula(std::string_view inner)
 
 } // namespace
 
-std::string TarvikOrbMarkdown::replace(std::string_view text, std::string_view open, std::string_view close)
+std::optional<std::string> TarvikOrbMarkdown::replace(std::string_view text, std::string_view open,
+                                                      std::string_view close)
 {
-    std::string result;
+    std::optional<std::string> result;
     std::size_t cursor = 0;
     while (true) {
         const std::size_t opening = text.find(open, cursor);
@@ -39,18 +40,21 @@ std::string TarvikOrbMarkdown::replace(std::string_view text, std::string_view o
         const std::size_t closing = text.find(close, opening + open.size());
         if (closing == std::string_view::npos)
             break;
-        result.append(text.substr(cursor, opening - cursor));
-        result += TarvikOrbFormula::inlineText(text.substr(opening + open.size(), closing - opening - open.size()));
+        if (!result)
+            result.emplace();
+        result->append(text.substr(cursor, opening - cursor));
+        *result += TarvikOrbFormula::inlineText(text.substr(opening + open.size(), closing - opening - open.size()));
         cursor = closing + close.size();
     }
-    result.append(text.substr(cursor));
+    if (result)
+        result->append(text.substr(cursor));
     return result;
 }
 
-std::string TarvikOrbMarkdown::replaceDollars(std::string_view text)
+std::optional<std::string> TarvikOrbMarkdown::replaceDollars(std::string_view text)
 {
     if (text.find('$') == std::string_view::npos)
-        return std::string(text);
+        return std::nullopt;
     // Dollar signs inside code spans are code, as in shell text such as `echo $HOME`: they pair
     // with nothing.
     const auto spans = tarvik::InlineMarkdown::codeSpans(text);
@@ -63,6 +67,8 @@ std::string TarvikOrbMarkdown::replaceDollars(std::string_view text)
             continue;
         signs.push_back(at);
     }
+    if (signs.size() < 2)
+        return std::nullopt;
     std::string result;
     std::size_t cursor = 0;
     for (std::size_t pair = 0; pair + 1 < signs.size(); pair += 2) {
@@ -82,7 +88,19 @@ std::string TarvikOrbMarkdown::replaceDollars(std::string_view text)
 
 tarvik::views::Text TarvikOrbMarkdown::inlineText(std::string_view text)
 {
-    const std::string replaced = replaceDollars(replace(replace(text, "\\(", "\\)"), "\\[", "\\]"));
+    // Each step reads what the one before made, and most texts hold nothing any step changes: a
+    // text is made anew only by a step that changes it.
+    std::string_view replaced = text;
+    std::string held;
+    const auto take = [&](std::optional<std::string> changed) {
+        if (changed) {
+            held = std::move(*changed);
+            replaced = held;
+        }
+    };
+    take(replace(replaced, "\\(", "\\)"));
+    take(replace(replaced, "\\[", "\\]"));
+    take(replaceDollars(replaced));
     tarvik::views::Text read = tarvik::views::Text::markdown(replaced);
     const auto refused = [](const tarvik::views::TextRun& run) { return run.link && !opensFromReply(*run.link); };
     // Most texts link nowhere they may not: those are shown as read, without copying their runs

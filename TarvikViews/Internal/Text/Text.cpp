@@ -991,12 +991,23 @@ using namespace detail;
 Text::Text(std::string text) : Text(std::vector<TextRun>{TextRun{std::move(text)}})
 {}
 
-Text::Text(std::vector<TextRun> runs) : View(textPrimitive(runs)), m_runs(std::move(runs))
+Text::Text(std::vector<TextRun> runs) : View(textPrimitive(std::move(runs)))
 {}
 
 Text::Text(std::vector<TextRun> runs, std::vector<TextRun> whole)
-    : View(textPrimitive(runs, whole)), m_runs(std::move(runs)), m_whole(std::move(whole))
+    : View(textPrimitive(std::move(runs), std::move(whole)))
 {}
+
+// A text's runs are held by its primitive alone, which every copy of the text shares.
+const std::vector<TextRun>& Text::runs() const
+{
+    return static_cast<const TextPrimitive&>(*primitive()).runs;
+}
+
+const std::vector<TextRun>& Text::whole() const
+{
+    return static_cast<const TextPrimitive&>(*primitive()).whole;
+}
 
 namespace {
 template <class F>
@@ -1011,12 +1022,12 @@ std::vector<TextRun> mapRuns(std::vector<TextRun> runs, F change)
 template <class Change>
 Text Text::changed(const Change& change) const
 {
-    return Text(mapRuns(m_runs, change), mapRuns(m_whole, change));
+    return Text(mapRuns(runs(), change), mapRuns(whole(), change));
 }
 
 Text Text::startOf(const Text& whole) const
 {
-    return Text(m_runs, whole.m_runs);
+    return Text(runs(), whole.runs());
 }
 
 Text Text::font(Font font) const
@@ -1066,20 +1077,20 @@ Text Text::monospacedDigit() const
 
 Text Text::operator+(const Text& other) const
 {
-    auto runs = m_runs;
-    runs.insert(runs.end(), other.m_runs.begin(), other.m_runs.end());
-    return Text(std::move(runs));
+    auto joined = runs();
+    joined.insert(joined.end(), other.runs().begin(), other.runs().end());
+    return Text(std::move(joined));
 }
 
 std::string Text::plainText() const
 {
     std::string plain;
-    for (auto& run : m_runs)
+    for (const auto& run : runs())
         plain += run.text;
     return plain;
 }
 
-Text Text::markdown(const std::string& source)
+Text Text::markdown(std::string_view source)
 {
     const InlineMarkdown::Runs read = InlineMarkdown::parse(source);
     std::vector<TextRun> runs;
