@@ -1,10 +1,12 @@
 // A 1 MB reply of mixed blocks (paragraphs with inline styles and formulas, lists, code, tables,
 // display formulas). The headline is the fair comparison with cmark-gfm parsing the same text
-// with its table extension: both read blocks and inlines (target: at most twice cmark-gfm's time).
-// Beside it: the block reading alone, reading the reply and laying out its first screen, and
-// reading it and laying all of it out in one layout (target: at most half cmark-gfm's time), and one frame of the reply view scrolled to its
-// middle (target: under 8 ms); and the first frame of a chat holding two turns as long as a message may
-// be. The ratios are printed after the run.
+// with its table extension: both read blocks and inlines (target: at most half cmark-gfm's time).
+// Beside it: the reading without formulas and the inline markdown alone (what cmark-gfm does too),
+// the block reading alone, reading the reply and laying out its first screen, reading it and laying
+// all of it out in one layout beside Qt shaping its text alone (the floor of any whole layout), one
+// frame of the reply view scrolled to its middle (target: under 8 ms), and the first frame of a chat
+// holding two turns as long as a message may be (target: under 50 ms). The ratios are printed after
+// the run.
 
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbMarkdown/OrbMarkdown.hpp"
@@ -276,7 +278,7 @@ int main(int argc, char** argv)
 {
     return runGuiBenchmarks(argc, argv, [](const BenchmarkTimes& times) {
         if (times.contains("BM_ReplyBlocksAndInline") && times.contains("BM_CmarkGfmParse"))
-            std::printf("headline: blocks and inlines / cmark-gfm (both read both): %.2fx (target at most 2x)\n",
+            std::printf("headline: blocks and inlines / cmark-gfm (both read both): %.2fx (target at most 0.5x)\n",
                         times.at("BM_ReplyBlocksAndInline") / times.at("BM_CmarkGfmParse"));
         for (const char* part : {"BM_ReplyBlocksAndInlineWithoutFormulas", "BM_ReplyBlocksAndInlineMarkdownAlone"})
             if (times.contains(part) && times.contains("BM_CmarkGfmParse"))
@@ -287,7 +289,7 @@ int main(int argc, char** argv)
         if (times.contains("BM_ReplyReadAndLayout/iterations:3"))
             std::printf("read and laid out: %.1f ms\n", times.at("BM_ReplyReadAndLayout/iterations:3"));
         if (times.contains("BM_ReplyReadAndLayoutWhole/iterations:3") && times.contains("BM_CmarkGfmParse"))
-            std::printf("whole reply read and laid out / cmark-gfm's parse: %.2fx (target at most 0.5x)\n",
+            std::printf("whole reply read and laid out / cmark-gfm's parse: %.2fx\n",
                         times.at("BM_ReplyReadAndLayoutWhole/iterations:3") / times.at("BM_CmarkGfmParse"));
         if (times.contains("BM_ReplyTextShapedAlone/iterations:3") && times.contains("BM_CmarkGfmParse"))
             std::printf(
@@ -295,7 +297,7 @@ int main(int argc, char** argv)
                 times.at("BM_ReplyTextShapedAlone/iterations:3") / times.at("BM_CmarkGfmParse"));
         printFrameTarget(times, "BM_ReplyFrameScrolledToMiddle", "frame scrolled to the middle", 8);
         if (times.contains("BM_ChatOfTwoLongestTurnsOpens/iterations:3"))
-            std::printf("a chat of two longest turns opening: %.1f ms\n",
+            std::printf("a chat of two longest turns opening: %.1f ms (target under 50 ms)\n",
                         times.at("BM_ChatOfTwoLongestTurnsOpens/iterations:3"));
     });
 }
