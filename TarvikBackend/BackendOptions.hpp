@@ -5,6 +5,7 @@
 #include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikPlatform/Time.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -127,7 +129,9 @@ struct BackendOptions {
     // The pages of the tables' answers, and what shares, accounts and clients may write.
     TableLimits tables;
 
-    int threads = 4;
+    // The threads that move the bytes of every connection, one per core: when many streams send
+    // an event at the same moment, the burst is relayed on all of them at once.
+    int threads = static_cast<int>(std::max(4u, std::thread::hardware_concurrency()));
     std::size_t maxBodyBytes = http::maxRequestBodyBytes;
     // The build function takes what a provider takes in one request: a long task, its files and
     // the turns before it.
