@@ -5,7 +5,6 @@
 #include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikPlatform/Time.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +12,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -129,9 +127,7 @@ struct BackendOptions {
     // The pages of the tables' answers, and what shares, accounts and clients may write.
     TableLimits tables;
 
-    // The threads that move the bytes of every connection, one per core: when many streams send
-    // an event at the same moment, the burst is relayed on all of them at once.
-    int threads = static_cast<int>(std::max(4u, std::thread::hardware_concurrency()));
+    int threads = 4;
     std::size_t maxBodyBytes = http::maxRequestBodyBytes;
     // The build function takes what a provider takes in one request: a long task, its files and
     // the turns before it.
