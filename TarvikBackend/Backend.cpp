@@ -94,6 +94,7 @@ public:
     }
     void endStream() override { m_inner->endStream(); }
     void whenClientGone(std::function<void()> gone) override { m_inner->whenClientGone(std::move(gone)); }
+    boost::asio::any_io_executor executor() override { return m_inner->executor(); }
     void log(const std::string& cause) { m_console(m_route + ": " + cause); }
 
 private:

@@ -73,7 +73,6 @@ struct BackendServer::Running {
           requests(requestThreads),
           mail(mailThreads),
           waiting(waitingThreads),
-          relay(context),
           backend(options, keys, relay,
                   {.mail = [this](std::function<void()> job) { asio::post(mail, std::move(job)); },
                    .waiting = [this](std::function<void()> job) { asio::post(waiting, std::move(job)); },

@@ -41,6 +41,7 @@ public:
     }
     void endStream() override { m_inner->endStream(); }
     void whenClientGone(std::function<void()> gone) override { m_inner->whenClientGone(std::move(gone)); }
+    boost::asio::any_io_executor executor() override { return m_inner->executor(); }
 
 private:
     ResponderPointer m_inner;

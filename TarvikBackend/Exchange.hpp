@@ -3,6 +3,8 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 
+#include <boost/asio/any_io_executor.hpp>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +53,9 @@ public:
     // `gone` is called once, from any thread, when the client closes its connection before the
     // answer has ended (at once when it already has), so that work for it can stop.
     virtual void whenClientGone(std::function<void()> gone) = 0;
+    // What the connection serialises its calls on. Work that feeds the answer runs best there: its
+    // calls are then made at once, not handed to another thread piece by piece.
+    virtual boost::asio::any_io_executor executor() = 0;
 };
 
 using ResponderPointer = std::shared_ptr<Responder>;

@@ -535,41 +535,44 @@ private:
     char m_drain[4096];
 };
 
-// Hands every call over to the connection's strand, whichever thread it comes from.
+// Hands every call over to the connection's strand, whichever thread it comes from; a call made on
+// that strand already runs at once.
 class SessionResponder final : public Responder {
 public:
     explicit SessionResponder(std::shared_ptr<Session> session) : m_session(std::move(session)) {}
 
     void respond(ServerResponse response) override
     {
-        post([response = std::move(response)](Session& session) mutable { session.respond(std::move(response)); });
+        onStrand([response = std::move(response)](Session& session) mutable { session.respond(std::move(response)); });
     }
     void beginStream(int status, std::vector<http::Header> headers) override
     {
-        post([status, headers = std::move(headers)](Session& session) mutable {
+        onStrand([status, headers = std::move(headers)](Session& session) mutable {
             session.beginStream(status, std::move(headers));
         });
     }
     void write(std::string piece, std::function<void(bool)> written) override
     {
-        post([piece = std::move(piece), written = std::move(written)](Session& session) mutable {
+        onStrand([piece = std::move(piece), written = std::move(written)](Session& session) mutable {
             session.write(std::move(piece), std::move(written));
         });
     }
     void endStream() override
     {
-        post([](Session& session) { session.endStream(); });
+        onStrand([](Session& session) { session.endStream(); });
     }
     void whenClientGone(std::function<void()> gone) override
     {
-        post([gone = std::move(gone)](Session& session) mutable { session.whenClientGone(std::move(gone)); });
+        onStrand([gone = std::move(gone)](Session& session) mutable { session.whenClientGone(std::move(gone)); });
     }
+    asio::any_io_executor executor() override { return m_session->executor(); }
 
 private:
     template <class Work>
-    void post(Work work)
+    void onStrand(Work work)
     {
-        asio::post(m_session->executor(), [session = m_session, work = std::move(work)]() mutable { work(*session); });
+        asio::dispatch(m_session->executor(),
+                       [session = m_session, work = std::move(work)]() mutable { work(*session); });
     }
     std::shared_ptr<Session> m_session;
 };

@@ -4,10 +4,8 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -18,6 +16,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -92,17 +91,23 @@ public:
     // Providers close idle connections after a while; older ones are not worth trying.
     static constexpr std::chrono::seconds longestIdle{30};
 
-    std::unique_ptr<Stream> take(const std::string& address)
+    // One that runs on `wanted` if there is one, so that its answer needs no handing over between
+    // threads; else the one left last.
+    std::unique_ptr<Stream> take(const std::string& address, const asio::any_io_executor& wanted)
     {
         std::lock_guard lock(m_mutex);
         auto& shelf = m_shelves[address];
-        while (!shelf.empty()) {
-            auto [stream, since] = std::move(shelf.back());
-            shelf.pop_back();
-            if (std::chrono::steady_clock::now() - since < longestIdle)
-                return std::move(stream);
-        }
-        return nullptr;
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(shelf, [&](const auto& kept) { return now - kept.second >= longestIdle; });
+        if (shelf.empty())
+            return nullptr;
+        auto chosen = std::find_if(shelf.rbegin(), shelf.rend(),
+                                   [&](const auto& kept) { return kept.first->get_executor() == wanted; });
+        if (chosen == shelf.rend())
+            chosen = shelf.rbegin();
+        auto stream = std::move(chosen->first);
+        shelf.erase(std::next(chosen).base());
+        return stream;
     }
 
     void give(const std::string& address, std::unique_ptr<Stream> stream)
@@ -127,14 +132,15 @@ public:
     static constexpr std::size_t mostPending = 256 * 1024;
 
     // `makeStream` makes a fresh connection's stream on the given executor.
-    Forward(asio::io_context& context, IdleConnections<Stream>& idle, Address address, ProviderCall call,
-            ResponderPointer responder, ProviderRelay::OnStatus onStatus, ProviderRelay::OnUnreached onUnreached,
-            ProviderRelay::OnEnded onEnded, std::function<std::unique_ptr<Stream>(asio::any_io_executor)> makeStream)
+    Forward(IdleConnections<Stream>& idle, Address address, ProviderCall call, ResponderPointer responder,
+            ProviderRelay::OnStatus onStatus, ProviderRelay::OnUnreached onUnreached, ProviderRelay::OnEnded onEnded,
+            std::function<std::unique_ptr<Stream>(asio::any_io_executor)> makeStream)
         : m_idle(idle),
           m_key(std::string(tls ? "https://" : "http://") + address.host + ":" + address.port),
-          m_stream(idle.take(m_key)),
+          m_stream(idle.take(m_key, responder->executor())),
           m_reused(m_stream != nullptr),
-          m_executor(m_reused ? m_stream->get_executor() : asio::make_strand(context)),
+          // The client's connection's strand: each piece then goes to the client without changing threads.
+          m_executor(m_reused ? m_stream->get_executor() : responder->executor()),
           m_resolver(m_executor),
           m_makeStream(std::move(makeStream)),
           m_address(std::move(address)),
@@ -307,7 +313,7 @@ private:
         // last byte and leaves has had the answer.
         m_deliveredSome = true;
         m_responder->write(std::exchange(m_pending, {}), [self = this->shared_from_this()](bool ok) {
-            asio::post(self->m_executor, [self, ok] { self->onWritten(ok); });
+            asio::dispatch(self->m_executor, [self, ok] { self->onWritten(ok); });
         });
     }
 
@@ -407,12 +413,8 @@ private:
 
 class ReplayStream : public std::enable_shared_from_this<ReplayStream> {
 public:
-    ReplayStream(asio::io_context& context, std::vector<std::string> events, std::chrono::milliseconds pace,
-                 ResponderPointer responder)
-        : m_timer(asio::make_strand(context)),
-          m_events(std::move(events)),
-          m_pace(pace),
-          m_responder(std::move(responder))
+    ReplayStream(std::vector<std::string> events, std::chrono::milliseconds pace, ResponderPointer responder)
+        : m_timer(responder->executor()), m_events(std::move(events)), m_pace(pace), m_responder(std::move(responder))
     {}
 
     void start(std::vector<http::Header> headers)
@@ -454,18 +456,17 @@ using relaying::ReplayStream;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 struct ProviderRelay::State {
-    explicit State(asio::io_context& context) : context(context), tls(asio::ssl::context::tls_client)
+    State() : tls(asio::ssl::context::tls_client)
     {
         tls.set_default_verify_paths();
         tls.set_verify_mode(asio::ssl::verify_peer);
     }
-    asio::io_context& context;
     asio::ssl::context tls;
     IdleConnections<beast::tcp_stream> idlePlain;
     IdleConnections<TlsStream> idleTls;
 };
 
-ProviderRelay::ProviderRelay(asio::io_context& context) : m_state(std::make_unique<State>(context))
+ProviderRelay::ProviderRelay() : m_state(std::make_unique<State>())
 {}
 
 ProviderRelay::~ProviderRelay() = default;
@@ -477,7 +478,7 @@ void ProviderRelay::forward(ProviderCall call, ResponderPointer responder, OnSta
     if (!address)
         return onUnreached(providerFailure("the address " + call.url + " is not an http or https address"));
     if (address->tls) {
-        std::make_shared<Forward<TlsStream>>(m_state->context, m_state->idleTls, std::move(*address), std::move(call),
+        std::make_shared<Forward<TlsStream>>(m_state->idleTls, std::move(*address), std::move(call),
                                              std::move(responder), std::move(onStatus), std::move(onUnreached),
                                              std::move(onEnded),
                                              [state = m_state.get()](asio::any_io_executor executor) {
@@ -486,8 +487,8 @@ void ProviderRelay::forward(ProviderCall call, ResponderPointer responder, OnSta
             ->start();
     } else {
         std::make_shared<Forward<beast::tcp_stream>>(
-            m_state->context, m_state->idlePlain, std::move(*address), std::move(call), std::move(responder),
-            std::move(onStatus), std::move(onUnreached), std::move(onEnded),
+            m_state->idlePlain, std::move(*address), std::move(call), std::move(responder), std::move(onStatus),
+            std::move(onUnreached), std::move(onEnded),
             [](asio::any_io_executor executor) { return std::make_unique<beast::tcp_stream>(executor); })
             ->start();
     }
@@ -496,8 +497,7 @@ void ProviderRelay::forward(ProviderCall call, ResponderPointer responder, OnSta
 void ProviderRelay::replay(std::vector<std::string> events, std::chrono::milliseconds pace, ResponderPointer responder,
                            std::vector<http::Header> headers)
 {
-    std::make_shared<ReplayStream>(m_state->context, std::move(events), pace, std::move(responder))
-        ->start(std::move(headers));
+    std::make_shared<ReplayStream>(std::move(events), pace, std::move(responder))->start(std::move(headers));
 }
 
 } // namespace tarvik::backend

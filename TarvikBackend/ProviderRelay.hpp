@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace boost::asio {
-class io_context;
-}
-
 namespace tarvik::backend {
 
 // Sends provider calls and relays their answers to the client as they arrive, without a thread per
-// call: every transfer is an asynchronous operation on the server's context. Connections to a
+// call: every transfer is an asynchronous operation on the strand of the client's connection. Connections to a
 // provider are kept open between calls. While one piece is written to the client the next is read,
 // and what arrived meanwhile leaves in one write.
 class ProviderRelay {
@@ -33,7 +29,7 @@ public:
     // whether any of the answer reached the client.
     using OnEnded = std::function<void(int status, bool reachedClient)>;
 
-    explicit ProviderRelay(boost::asio::io_context& context);
+    ProviderRelay();
     ~ProviderRelay();
 
     void forward(ProviderCall call, ResponderPointer responder, OnStatus onStatus, OnUnreached onUnreached,

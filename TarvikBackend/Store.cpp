@@ -191,7 +191,31 @@ Store::Store(const std::filesystem::path& file)
 
 Store::~Store()
 {
+    forgetStatements();
     sqlite3_close(m_database);
+}
+
+void Store::forgetStatements()
+{
+    for (const auto& [sql, statement] : m_statements)
+        sqlite3_finalize(statement);
+    m_statements.clear();
+}
+
+sqlite3_stmt* Store::prepared(const std::string& sql)
+{
+    if (const auto kept = m_statements.find(sql); kept != m_statements.end())
+        return kept->second;
+    if (m_statements.size() >= mostKeptStatements)
+        forgetStatements();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(m_database, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        throw StoreError(std::string("Could not prepare a statement: ") + sqlite3_errmsg(m_database));
+    }
+    m_statements.emplace(sql, statement);
+    return statement;
 }
 
 void Store::migrate()
@@ -251,10 +275,14 @@ std::int64_t Store::run(const std::string& sql, const std::vector<SqlValue>& par
                         const std::function<bool(SqlRow&)>& visit)
 {
     std::lock_guard lock(m_mutex);
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_database, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
-        throw StoreError(std::string("Could not prepare a statement: ") + sqlite3_errmsg(m_database));
-    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> owner(statement, &sqlite3_finalize);
+    sqlite3_stmt* statement = prepared(sql);
+    // Reset however the run ends: a kept statement left part-read would hold its read of the
+    // database open, and its bound values would stay until its next use.
+    const auto reset = [](sqlite3_stmt* used) {
+        sqlite3_reset(used);
+        sqlite3_clear_bindings(used);
+    };
+    std::unique_ptr<sqlite3_stmt, decltype(reset)> resetting(statement, reset);
     for (std::size_t index = 0; index < parameters.size(); ++index)
         bind(statement, static_cast<int>(index + 1), parameters[index]);
     for (;;) {

@@ -8,10 +8,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tarvik::backend {
 
@@ -51,9 +53,16 @@ private:
     void migrate();
     std::int64_t run(const std::string& sql, const std::vector<SqlValue>& parameters,
                      const std::function<bool(SqlRow&)>& visit);
+    sqlite3_stmt* prepared(const std::string& sql);
+    void forgetStatements();
 
     std::recursive_mutex m_mutex;
     sqlite3* m_database = nullptr;
+    // Each statement is prepared once and kept by its text, so that a request's few statements do
+    // not each pay for parsing and planning again. Texts built from a request's filters vary, so
+    // the kept ones are bounded: past the bound all are let go and kept afresh.
+    static constexpr std::size_t mostKeptStatements = 128;
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
 };
 
 } // namespace tarvik::backend

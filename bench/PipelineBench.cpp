@@ -1,13 +1,14 @@
 // A streamed reply through the whole pipeline (the reply call, the local backend in this process
 // and a loopback provider replaying a recorded Anthropic stream of 200 text events) beside reading
-// the same recording straight from the provider, in one run. Reports the median time to the first
-// text and to the end of the stream of each road, what the pipeline and the server add to each
-// (targets: under 2 ms to the first text, under 5 % to the whole stream), the same whole-stream
-// ratio when the events come 2 ms apart as a provider sends them, the share of the server alone
-// (the build function's answer read raw), and the median time from cancelling a stalled reply to the
-// call's end (target: under 100 ms). Last, the cost per streamed piece of replies of 1000, 4000
-// and 16000 pieces, whose text the caller puts together from the pieces as the live bubble does:
-// each piece is handed over once, so the cost per piece stays flat as the reply grows.
+// the same recording straight from the provider and decoding its events as the reply does, in one
+// run. Reports the median time to the first text and to the end of the stream of each road, what
+// the pipeline and the server add to each (targets: under 2 ms to the first text, under 5 % to the
+// whole stream), the same whole-stream ratio when the events come 2 ms apart as a provider sends
+// them, the share of the server alone (the build function's answer read and decoded the same way,
+// without the reply call), and the median time from cancelling a stalled reply to the call's end
+// (target: under 100 ms). Last, the cost per streamed piece of replies of 1000, 4000 and 16000
+// pieces, whose text the caller puts together from the pieces as the live bubble does: each piece
+// is handed over once, so the cost per piece stays flat as the reply grows.
 
 #include "BenchSupport.hpp"
 #include "Support/LoopbackServer.hpp"
@@ -15,9 +16,12 @@
 #include "TarvikBackend/BackendServer.hpp"
 #include "TarvikBackend/Store.hpp"
 #include "TarvikKit/Link/LinkTurn.hpp"
+#include "TarvikKit/Model/StreamDecoder.hpp"
+#include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/Text.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +33,8 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -77,19 +83,33 @@ struct Timing {
     double whole = 0;
 };
 
-// Times one streamed answer: to its first text event and to its end. An answer without text is
-// said with its status and its start rather than timed, so that no figure is made of a refusal.
+// Times one streamed answer: to its first text and to its end. Each event is decoded and its text
+// put together as the reply call does, so that a read straight from the provider does the same work
+// and what the pipeline adds is the road alone. An answer without text is said with its status and
+// its start rather than timed, so that no figure is made of a refusal.
 Timing timedRead(tarvik::http::Client& client, const tarvik::http::Request& request)
 {
+    const TarvikStreamDecoder& decoder = tarvik::wire::decoderOf(TarvikWireShape::anthropicMessages);
     const auto start = Clock::now();
     std::optional<Clock::time_point> first;
     std::string opening;
+    std::string text;
+    std::vector<TarvikStreamEvent> events;
     const tarvik::http::Response head = client.stream(
         request, {.onHead = {}, .onChunk = {}, .onLine = [&](std::string_view line) {
                       if (opening.size() < 300)
                           opening.append(line.substr(0, 300 - opening.size())).append("\n");
-                      if (!first && line.find("\"text_delta\"") != std::string_view::npos)
-                          first = Clock::now();
+                      if (!line.starts_with("data:"))
+                          return;
+                      events.clear();
+                      decoder.events(tarvik::text::trimmingSpacesAndTabs(line.substr(5)), events);
+                      for (const TarvikStreamEvent& event : events) {
+                          if (const auto* piece = std::get_if<TarvikStreamEvent::Text>(&event.value)) {
+                              text += piece->text;
+                              if (!first)
+                                  first = Clock::now();
+                          }
+                      }
                   }});
     if (!first)
         throw std::runtime_error(request.url + " answered " + std::to_string(head.status) +
