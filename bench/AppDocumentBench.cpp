@@ -5,7 +5,7 @@
 // is this process's peak resident size after reading. "encodeTreeAlone" is the part of encoding
 // spent making the JSON tree the text is printed from.
 
-#include "BigAppDocument.hpp"
+#include "Support/BigAppDocument.hpp"
 
 #include "TarvikUI/AppDocument/DocumentRepair.hpp"
 
@@ -19,7 +19,7 @@ namespace json = tarvik::json;
 
 const std::string& documentText()
 {
-    static const std::string text = tarvik::bench::bigAppDocument().encoded();
+    static const std::string text = tarvik::testing::bigAppDocument().encoded();
     return text;
 }
 
@@ -82,7 +82,7 @@ void compareDocuments(benchmark::State& state)
 
 void repairTwentyFaults(benchmark::State& state)
 {
-    const std::string faulty = tarvik::bench::withTwentyFaults(
+    const std::string faulty = tarvik::testing::withTwentyFaults(
         json::decode<TarvikAppDocument>(json::parse(documentText())));
     for (auto _ : state)
         benchmark::DoNotOptimize(TarvikDocumentRepair::decode(faulty));
