@@ -2,8 +2,7 @@
 // each beside the JSON layer's own parse and dump of the same text, the yardsticks of the goals:
 // a read at most 3x parse, encoded at most 3x dumpPretty, a copy at most 0.1x a read, equality at
 // most 1x a read, and a repair of 20 faults at most 25x a plain read. "peak_MB" beside "text_MB"
-// is this process's peak resident size after reading. "encodeTreeAlone" is the part of encoding
-// spent making the JSON tree the text is printed from.
+// is this process's peak resident size after reading.
 
 #include "Support/BigAppDocument.hpp"
 
@@ -54,15 +53,6 @@ void encodeDocument(benchmark::State& state)
         benchmark::DoNotOptimize(document.encoded());
 }
 
-// What a write through the coding layer cannot go below: the document's JSON tree made alone, as
-// the writer prints it from, and freed.
-void encodeTreeAlone(benchmark::State& state)
-{
-    const auto document = json::decode<TarvikAppDocument>(json::parse(documentText()));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(json::encode(document));
-}
-
 void copyDocument(benchmark::State& state)
 {
     const auto document = json::decode<TarvikAppDocument>(json::parse(documentText()));
@@ -92,7 +82,6 @@ BENCHMARK(parseText)->Unit(benchmark::kMillisecond);
 BENCHMARK(readDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(dumpParsedTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(encodeDocument)->Unit(benchmark::kMillisecond);
-BENCHMARK(encodeTreeAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(copyDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(compareDocuments)->Unit(benchmark::kMillisecond);
 BENCHMARK(repairTwentyFaults)->Unit(benchmark::kMillisecond);
