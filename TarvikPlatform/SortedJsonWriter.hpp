@@ -23,7 +23,11 @@
 #include "TarvikPlatform/Json.hpp"
 
 #include <charconv>
+#include <concepts>
+#include <cstddef>
 #include <exception>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
