@@ -17,6 +17,7 @@ namespace tarvik::json {
 using Value = nlohmann::ordered_json;
 
 class Path;
+class SortedWriter;
 class DecodeError;
 
 // The one extension point of the coding layer: specialise it for each record type.

@@ -2,10 +2,9 @@
 // each beside the JSON layer's own parse and dump of the same text, the yardsticks of the goals:
 // a read at most 3x parse, encoded at most 3x dumpPretty, a copy at most 0.1x a read, equality at
 // most 1x a read, and a repair of 20 faults at most 25x a plain read. "peak_MB" beside "text_MB"
-// is this process's peak resident size after reading. "encodeTreeAlone" is the part of encoding
-// spent making the JSON tree the text is printed from.
+// is this process's peak resident size after reading.
 
-#include "BigAppDocument.hpp"
+#include "Support/BigAppDocument.hpp"
 
 #include "TarvikUI/AppDocument/DocumentRepair.hpp"
 
@@ -19,7 +18,7 @@ namespace json = tarvik::json;
 
 const std::string& documentText()
 {
-    static const std::string text = tarvik::bench::bigAppDocument().encoded();
+    static const std::string text = tarvik::testing::bigAppDocument().encoded();
     return text;
 }
 
@@ -54,15 +53,6 @@ void encodeDocument(benchmark::State& state)
         benchmark::DoNotOptimize(document.encoded());
 }
 
-// What a write through the coding layer cannot go below: the document's JSON tree made alone, as
-// the writer prints it from, and freed.
-void encodeTreeAlone(benchmark::State& state)
-{
-    const auto document = json::decode<TarvikAppDocument>(json::parse(documentText()));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(json::encode(document));
-}
-
 void copyDocument(benchmark::State& state)
 {
     const auto document = json::decode<TarvikAppDocument>(json::parse(documentText()));
@@ -82,7 +72,7 @@ void compareDocuments(benchmark::State& state)
 
 void repairTwentyFaults(benchmark::State& state)
 {
-    const std::string faulty = tarvik::bench::withTwentyFaults(
+    const std::string faulty = tarvik::testing::withTwentyFaults(
         json::decode<TarvikAppDocument>(json::parse(documentText())));
     for (auto _ : state)
         benchmark::DoNotOptimize(TarvikDocumentRepair::decode(faulty));
@@ -92,7 +82,6 @@ BENCHMARK(parseText)->Unit(benchmark::kMillisecond);
 BENCHMARK(readDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(dumpParsedTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(encodeDocument)->Unit(benchmark::kMillisecond);
-BENCHMARK(encodeTreeAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(copyDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(compareDocuments)->Unit(benchmark::kMillisecond);
 BENCHMARK(repairTwentyFaults)->Unit(benchmark::kMillisecond);

@@ -182,18 +182,38 @@ struct DirectPet {
     }
 };
 
+// The rows as one keeps them by hand: changed in place and shared with the cards that show them,
+// with the id list made once, as no row comes or goes here; `changes` tells the screen to draw again.
+struct DirectPets {
+    std::shared_ptr<std::vector<TarvikRow>> rows;
+    std::shared_ptr<const std::vector<std::string>> ids;
+    Tracked<int> changes{0};
+
+    explicit DirectPets(std::vector<TarvikRow> pets)
+        : rows(std::make_shared<std::vector<TarvikRow>>(std::move(pets))),
+          ids(std::make_shared<const std::vector<std::string>>(idsOf(rows->size())))
+    {}
+
+    static std::vector<std::string> idsOf(std::size_t count)
+    {
+        std::vector<std::string> ids;
+        for (std::size_t index = 0; index < count; ++index)
+            ids.push_back(std::to_string(index));
+        return ids;
+    }
+};
+
 struct DirectScreen {
-    Tracked<std::vector<TarvikRow>>& pets;
+    DirectPets& pets;
     View body() const
     {
-        const auto& rows = pets.get();
+        (void)pets.changes.get();
+        const auto& rows = *pets.rows;
         const auto done = std::count_if(rows.begin(), rows.end(),
                                         [](const TarvikRow& pet) { return pet.at("done").asFlag(); });
         // As one would write it by hand: a lazy stack whose cards are made only as they come into view.
-        auto shown = std::make_shared<const std::vector<TarvikRow>>(rows);
         View cards = ForEachIndexed(
-            shown->size(), [](std::size_t index) { return std::to_string(index); },
-            [shown](std::size_t index) { return View(DirectPet{(*shown)[index]}); });
+            pets.ids, [shown = pets.rows](std::size_t index) { return View(DirectPet{(*shown)[index]}); });
         return ScrollView(VStack({.alignment = HorizontalAlignment::leading, .spacing = 16},
                                  {Text(std::to_string(done)).font(Font::system(30, Font::Weight::bold)),
                                   LazyVStack({.spacing = 12}, {std::move(cards)})})
@@ -204,14 +224,16 @@ struct DirectScreen {
 
 void frameAfterTogglingOnePetWrittenDirectly(benchmark::State& state)
 {
-    Tracked<std::vector<TarvikRow>> pets(*clinicWithRows(static_cast<int>(state.range(0))).collections.front().records);
+    DirectPets pets(*clinicWithRows(static_cast<int>(state.range(0))).collections.front().records);
     TestHost host(
         View(TarvikDevicePreview(TarvikPreviewDevice::phone, {}, [&pets] { return View(DirectScreen{pets}); })),
         {390, 844});
     host.setScale(2);
     requireDrawn(host.render(), "the screen written directly");
     for (auto _ : state) {
-        pets.mutate([](auto& rows) { rows[3]["done"] = TarvikValue::flag(!rows[3]["done"].asFlag()); });
+        TarvikRow& pet = (*pets.rows)[3];
+        pet["done"] = TarvikValue::flag(!pet["done"].asFlag());
+        pets.changes = pets.changes.peek() + 1;
         QImage image = host.render();
         benchmark::DoNotOptimize(image.constBits());
     }

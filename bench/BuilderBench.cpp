@@ -8,7 +8,7 @@
 // with no callback as well, to show what reading the events alone costs, and with every event read
 // into a JSON tree, to show what reading the text pieces without one is worth.
 
-#include "BigAppDocument.hpp"
+#include "Support/BigAppDocument.hpp"
 
 #include "TarvikKit/Usage/TokenMeter.hpp"
 #include "TarvikPlatform/Http.hpp"
@@ -32,7 +32,7 @@ using TarvikUI::TarvikAgent;
 
 const std::string& bigDocumentText()
 {
-    static const std::string text = tarvik::bench::bigAppDocument().encoded();
+    static const std::string text = tarvik::testing::bigAppDocument().encoded();
     return text;
 }
 
@@ -41,7 +41,7 @@ const std::string& bigDocumentText()
 const std::string& largeReply()
 {
     static const std::string text = [] {
-        auto document = tarvik::bench::bigAppDocument();
+        auto document = tarvik::testing::bigAppDocument();
         document.collections.resize(1);
         document.collections[0].records->resize(200);
         json::Value files = json::Value::array();
@@ -132,7 +132,7 @@ std::string anthropicStream(const std::string& reply)
 const std::string& buildReplyText()
 {
     static const std::string text = [] {
-        auto document = tarvik::bench::bigAppDocument();
+        auto document = tarvik::testing::bigAppDocument();
         document.collections.resize(1);
         document.collections[0].records->resize(20);
         const auto reply = [&] {

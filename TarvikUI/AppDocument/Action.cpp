@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Overloaded.hpp"
+#include "TarvikPlatform/SortedJsonWriter.hpp"
 #include "TarvikUI/AppDocument/DocumentHasher.hpp"
 
 TarvikAction TarvikAction::none()
@@ -83,25 +84,25 @@ namespace tarvik::json {
 
 namespace {
 
-Value actionPayload(const TarvikAction::Kind& kind)
+constexpr std::array<std::string_view, 9> actionKindNames{
+    "none", "navigate", "back", "append", "deleteCurrent", "toggleField", "setState", "clearState", "sequence"};
+
+// Names the members of an action kind's payload, for the tree and for the sorted writer alike.
+template <class Members>
+void actionMembers(const TarvikAction::Kind& kind, Members& o)
 {
-    return std::visit(
-        Overloaded{
-            [](const TarvikAction::None&) { return Value::object(); },
-            [](const TarvikAction::Back&) { return Value::object(); },
-            [](const TarvikAction::Navigate& c) { return ObjectWriter().set("screen", c.screen).take(); },
-            [](const TarvikAction::Append& c) {
-                return ObjectWriter().set("collection", c.collection).set("fields", c.fields).take();
-            },
-            [](const TarvikAction::DeleteCurrent& c) { return ObjectWriter().set("collection", c.collection).take(); },
-            [](const TarvikAction::ToggleField& c) {
-                return ObjectWriter().set("collection", c.collection).set("field", c.field).take();
-            },
-            [](const TarvikAction::SetState& c) { return ObjectWriter().set("key", c.key).set("to", c.to).take(); },
-            [](const TarvikAction::ClearState& c) { return ObjectWriter().set("keys", c.keys).take(); },
-            [](const TarvikAction::Sequence& c) { return ObjectWriter().set("_0", c.actions).take(); },
-        },
-        kind);
+    std::visit(Overloaded{
+                   [](const TarvikAction::None&) {},
+                   [](const TarvikAction::Back&) {},
+                   [&](const TarvikAction::Navigate& c) { o.set("screen", c.screen); },
+                   [&](const TarvikAction::Append& c) { o.set("collection", c.collection).set("fields", c.fields); },
+                   [&](const TarvikAction::DeleteCurrent& c) { o.set("collection", c.collection); },
+                   [&](const TarvikAction::ToggleField& c) { o.set("collection", c.collection).set("field", c.field); },
+                   [&](const TarvikAction::SetState& c) { o.set("key", c.key).set("to", c.to); },
+                   [&](const TarvikAction::ClearState& c) { o.set("keys", c.keys); },
+                   [&](const TarvikAction::Sequence& c) { o.set("_0", c.actions); },
+               },
+               kind);
 }
 
 // `enclosing` counts the sequences around this action.
@@ -109,10 +110,8 @@ TarvikAction readAction(const Value& value, const Path& path, std::size_t enclos
 {
     if (enclosing > tarvikNestingLimit)
         throwCorrupted(path, "TarvikAction", "The action is nested too deeply.");
-    static constexpr std::array<std::string_view, 9> caseNames{
-        "none", "navigate", "back", "append", "deleteCurrent", "toggleField", "setState", "clearState", "sequence"};
-    const CaseEntry entry = readCase(value, path, caseNames);
-    const Path payloadPath = path.child(caseNames[entry.index]);
+    const CaseEntry entry = readCase(value, path, actionKindNames);
+    const Path payloadPath = path.child(actionKindNames[entry.index]);
     const ObjectReader payload(*entry.payload, payloadPath);
     switch (entry.index) {
     case 0: return TarvikAction::none();
@@ -153,9 +152,18 @@ TarvikAction readAction(const Value& value, const Path& path, std::size_t enclos
 
 Value Coding<TarvikAction>::encode(const TarvikAction& action)
 {
-    static constexpr std::array<std::string_view, 9> caseNames{
-        "none", "navigate", "back", "append", "deleteCurrent", "toggleField", "setState", "clearState", "sequence"};
-    return encodeCase(caseNames[action.kind().index()], actionPayload(action.kind()));
+    ObjectWriter payload;
+    actionMembers(action.kind(), payload);
+    return encodeCase(actionKindNames[action.kind().index()], payload.take());
+}
+
+void Coding<TarvikAction>::write(SortedWriter& writer, const TarvikAction& action)
+{
+    writer.singleMember(actionKindNames[action.kind().index()], [&](SortedWriter& inside) {
+        auto payload = inside.members();
+        actionMembers(action.kind(), payload);
+        payload.write();
+    });
 }
 
 TarvikAction Coding<TarvikAction>::decode(const Value& value, const Path& path)

@@ -102,6 +102,7 @@ struct TarvikAction::Sequence {
 template <>
 struct tarvik::json::Coding<TarvikAction> {
     static Value encode(const TarvikAction&);
+    static void write(SortedWriter&, const TarvikAction&);
     static TarvikAction decode(const Value&, const Path&);
 };
 

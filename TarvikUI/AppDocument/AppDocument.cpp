@@ -2,12 +2,10 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Overloaded.hpp"
+#include "TarvikPlatform/SortedJsonWriter.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikUI/AppDocument/DocumentHasher.hpp"
 #include "TarvikUI/AppDocument/DocumentRepair.hpp"
-
-#include <algorithm>
-#include <cmath>
 
 TarvikScreenDoc::TarvikScreenDoc(std::string id, std::string title, TarvikElement root,
                                  std::optional<std::string> tabIcon, std::optional<bool> largeTitle)
@@ -167,110 +165,14 @@ std::size_t std::hash<TarvikAppDocument>::operator()(const TarvikAppDocument& do
     return hasher.finish();
 }
 
-namespace {
-
-using tarvik::json::Value;
-
-// Writes the writer's tree as dumpPretty writes it, but with every object's members in byte order
-// of their names, refusing numbers JSON cannot hold. It writes straight from the writer's tree:
-// making a sorted copy first cost more than writing. Scalars go through the JSON layer's own
-// serializer, so strings and numbers come out byte for byte as it writes them. Reading bounds the
-// tree's depth, so the recursion stays shallow.
-class SortedPrettyWriter {
-public:
-    explicit SortedPrettyWriter(std::string& out)
-        : m_out(out),
-          m_scalars(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
-                    nlohmann::json::error_handler_t::replace)
-    {}
-
-    void write(const Value& value, const tarvik::json::Path& path, std::size_t indent)
-    {
-        switch (value.type()) {
-        case Value::value_t::object: writeObject(value, path, indent); return;
-        case Value::value_t::array: writeArray(value, path, indent); return;
-        case Value::value_t::number_float:
-            if (!std::isfinite(value.get<double>()))
-                throw TarvikAppDocumentEncodingError(path.string());
-            [[fallthrough]];
-        default: m_scalars.dump(value, true, false, 2, static_cast<unsigned>(indent)); return;
-        }
-    }
-
-private:
-    using Member = Value::object_t::value_type;
-
-    void writeObject(const Value& value, const tarvik::json::Path& path, std::size_t indent)
-    {
-        const auto& members = value.get_ref<const Value::object_t&>();
-        if (members.empty()) {
-            m_out += "{}";
-            return;
-        }
-        // This object's members sit at the end of one list shared by every level, so that sorting
-        // them allocates nothing once the list has grown.
-        const std::size_t first = m_order.size();
-        for (const Member& member : members)
-            m_order.push_back(&member);
-        std::sort(m_order.begin() + static_cast<std::ptrdiff_t>(first), m_order.end(),
-                  [](const Member* left, const Member* right) { return left->first < right->first; });
-        const std::size_t last = m_order.size();
-        m_out += "{\n";
-        for (std::size_t at = first; at < last; ++at) {
-            const Member& member = *m_order[at];
-            m_out.append(indent + 2, ' ');
-            writeKey(member.first);
-            m_out += ": ";
-            write(member.second, path.child(member.first), indent + 2);
-            m_out += at + 1 < last ? ",\n" : "\n";
-        }
-        m_order.resize(first);
-        m_out.append(indent, ' ');
-        m_out += '}';
-    }
-
-    void writeArray(const Value& value, const tarvik::json::Path& path, std::size_t indent)
-    {
-        if (value.empty()) {
-            m_out += "[]";
-            return;
-        }
-        m_out += "[\n";
-        for (std::size_t index = 0; index < value.size(); ++index) {
-            m_out.append(indent + 2, ' ');
-            write(value[index], path.child(index), indent + 2);
-            m_out += index + 1 < value.size() ? ",\n" : "\n";
-        }
-        m_out.append(indent, ' ');
-        m_out += ']';
-    }
-
-    void writeKey(const std::string& key)
-    {
-        // Printable ASCII other than a quote or a backslash is written as it is; anything else is
-        // escaped as the serializer escapes a string.
-        const bool plain = std::all_of(key.begin(), key.end(),
-                                       [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
-        if (!plain) {
-            m_scalars.dump(Value(key), false, false, 0);
-            return;
-        }
-        m_out += '"';
-        m_out += key;
-        m_out += '"';
-    }
-
-    std::string& m_out;
-    nlohmann::detail::serializer<Value> m_scalars;
-    std::vector<const Member*> m_order;
-};
-
-} // namespace
-
 std::string TarvikAppDocument::encoded() const
 {
     std::string text;
-    SortedPrettyWriter(text).write(tarvik::json::encode(*this), {}, 0);
+    try {
+        tarvik::json::SortedWriter(text).value(*this);
+    } catch (const tarvik::json::NonFiniteNumberError& error) {
+        throw TarvikAppDocumentEncodingError(error.path);
+    }
     return text;
 }
 
@@ -281,15 +183,65 @@ TarvikAppDocument TarvikAppDocument::decoded(std::string_view json)
 
 namespace tarvik::json {
 
-Value Coding<TarvikScreenDoc>::encode(const TarvikScreenDoc& screen)
+namespace {
+
+// Each record's members are named once, for the tree and for the sorted writer alike.
+template <class Members>
+void screenMembers(const TarvikScreenDoc& screen, Members& o)
 {
-    return ObjectWriter()
-        .set("id", screen.id)
+    o.set("id", screen.id)
         .set("title", screen.title)
         .set("root", screen.root)
         .set("tabIcon", screen.tabIcon)
-        .set("largeTitle", screen.largeTitle)
-        .take();
+        .set("largeTitle", screen.largeTitle);
+}
+
+template <class Members>
+void collectionMembers(const TarvikCollectionDoc& collection, Members& o)
+{
+    o.set("name", collection.name)
+        .set("fields", collection.fields)
+        .set("records", collection.records)
+        .set("shared", collection.shared)
+        .set("shareID", collection.shareID);
+}
+
+template <class Members>
+void pedigreeMembers(const TarvikPedigree& pedigree, Members& o)
+{
+    o.set("parentShareCode", pedigree.parentShareCode).set("parentName", pedigree.parentName);
+}
+
+template <class Members>
+void documentMembers(const TarvikAppDocument& document, Members& o)
+{
+    o.set("name", document.name)
+        .set("accent", document.accent)
+        .set("screens", document.screens)
+        .set("collections", document.collections)
+        .set("initialState", document.initialState)
+        .set("pedigree", document.pedigree)
+        .set("theme", document.theme)
+        .set("tagline", document.tagline)
+        .set("sources", document.sources)
+        .set("platform", document.platform)
+        .set("icon", document.icon);
+}
+
+} // namespace
+
+Value Coding<TarvikScreenDoc>::encode(const TarvikScreenDoc& screen)
+{
+    ObjectWriter o;
+    screenMembers(screen, o);
+    return o.take();
+}
+
+void Coding<TarvikScreenDoc>::write(SortedWriter& writer, const TarvikScreenDoc& screen)
+{
+    auto o = writer.members();
+    screenMembers(screen, o);
+    o.write();
 }
 
 TarvikScreenDoc Coding<TarvikScreenDoc>::decode(const Value& value, const Path& path)
@@ -305,13 +257,16 @@ TarvikScreenDoc Coding<TarvikScreenDoc>::decode(const Value& value, const Path& 
 
 Value Coding<TarvikCollectionDoc>::encode(const TarvikCollectionDoc& collection)
 {
-    return ObjectWriter()
-        .set("name", collection.name)
-        .set("fields", collection.fields)
-        .set("records", collection.records)
-        .set("shared", collection.shared)
-        .set("shareID", collection.shareID)
-        .take();
+    ObjectWriter o;
+    collectionMembers(collection, o);
+    return o.take();
+}
+
+void Coding<TarvikCollectionDoc>::write(SortedWriter& writer, const TarvikCollectionDoc& collection)
+{
+    auto o = writer.members();
+    collectionMembers(collection, o);
+    o.write();
 }
 
 TarvikCollectionDoc Coding<TarvikCollectionDoc>::decode(const Value& value, const Path& path)
@@ -328,10 +283,16 @@ TarvikCollectionDoc Coding<TarvikCollectionDoc>::decode(const Value& value, cons
 
 Value Coding<TarvikPedigree>::encode(const TarvikPedigree& pedigree)
 {
-    return ObjectWriter()
-        .set("parentShareCode", pedigree.parentShareCode)
-        .set("parentName", pedigree.parentName)
-        .take();
+    ObjectWriter o;
+    pedigreeMembers(pedigree, o);
+    return o.take();
+}
+
+void Coding<TarvikPedigree>::write(SortedWriter& writer, const TarvikPedigree& pedigree)
+{
+    auto o = writer.members();
+    pedigreeMembers(pedigree, o);
+    o.write();
 }
 
 TarvikPedigree Coding<TarvikPedigree>::decode(const Value& value, const Path& path)
@@ -343,19 +304,16 @@ TarvikPedigree Coding<TarvikPedigree>::decode(const Value& value, const Path& pa
 
 Value Coding<TarvikAppDocument>::encode(const TarvikAppDocument& document)
 {
-    return ObjectWriter()
-        .set("name", document.name)
-        .set("accent", document.accent)
-        .set("screens", document.screens)
-        .set("collections", document.collections)
-        .set("initialState", document.initialState)
-        .set("pedigree", document.pedigree)
-        .set("theme", document.theme)
-        .set("tagline", document.tagline)
-        .set("sources", document.sources)
-        .set("platform", document.platform)
-        .set("icon", document.icon)
-        .take();
+    ObjectWriter o;
+    documentMembers(document, o);
+    return o.take();
+}
+
+void Coding<TarvikAppDocument>::write(SortedWriter& writer, const TarvikAppDocument& document)
+{
+    auto o = writer.members();
+    documentMembers(document, o);
+    o.write();
 }
 
 TarvikAppDocument Coding<TarvikAppDocument>::decode(const Value& value, const Path& path)

@@ -103,24 +103,28 @@ struct TarvikAppDocument {
 template <>
 struct tarvik::json::Coding<TarvikScreenDoc> {
     static Value encode(const TarvikScreenDoc&);
+    static void write(SortedWriter&, const TarvikScreenDoc&);
     static TarvikScreenDoc decode(const Value&, const Path&);
 };
 
 template <>
 struct tarvik::json::Coding<TarvikCollectionDoc> {
     static Value encode(const TarvikCollectionDoc&);
+    static void write(SortedWriter&, const TarvikCollectionDoc&);
     static TarvikCollectionDoc decode(const Value&, const Path&);
 };
 
 template <>
 struct tarvik::json::Coding<TarvikPedigree> {
     static Value encode(const TarvikPedigree&);
+    static void write(SortedWriter&, const TarvikPedigree&);
     static TarvikPedigree decode(const Value&, const Path&);
 };
 
 template <>
 struct tarvik::json::Coding<TarvikAppDocument> {
     static Value encode(const TarvikAppDocument&);
+    static void write(SortedWriter&, const TarvikAppDocument&);
     // Lenient about missing members, strict about the type of those present.
     static TarvikAppDocument decode(const Value&, const Path&);
 };

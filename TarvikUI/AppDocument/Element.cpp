@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Overloaded.hpp"
+#include "TarvikPlatform/SortedJsonWriter.hpp"
 #include "TarvikUI/AppDocument/DocumentHasher.hpp"
 
 #include <type_traits>
@@ -123,101 +124,67 @@ constexpr std::array<std::string_view, 25> elementKindNames{
     "card",   "divider", "hero",  "avatar",      "badge", "metric",       "sectionHeader", "rowCard", "hscroll",
     "chips",  "picker",  "steps", "progressBar", "gap",   "illustration", "notes"};
 
-Value elementPayload(const TarvikElement::Kind& kind)
+template <class Members>
+void pickerOptionMembers(const TarvikElement::PickerOption& option, Members& o)
 {
-    return std::visit(
+    o.set("label", option.label).set("detail", option.detail).set("symbol", option.symbol);
+}
+
+// Names the members of an element kind's payload, for the tree and for the sorted writer alike.
+template <class Members>
+void elementMembers(const TarvikElement::Kind& kind, Members& o)
+{
+    std::visit(
         Overloaded{
-            [](const TarvikElement::Column& c) {
-                return ObjectWriter().set("spacing", c.spacing).set("_1", c.children).take();
+            [&](const TarvikElement::Column& c) { o.set("spacing", c.spacing).set("_1", c.children); },
+            [&](const TarvikElement::Row& c) { o.set("spacing", c.spacing).set("_1", c.children); },
+            [&](const TarvikElement::Text& c) { o.set("_0", c.source).set("style", c.style); },
+            [&](const TarvikElement::Button& c) {
+                o.set("label", c.label).set("action", c.action).set("style", c.style);
             },
-            [](const TarvikElement::Row& c) {
-                return ObjectWriter().set("spacing", c.spacing).set("_1", c.children).take();
+            [&](const TarvikElement::Field& c) { o.set("placeholder", c.placeholder).set("state", c.state); },
+            [&](const TarvikElement::Toggle& c) {
+                o.set("label", c.label).set("field", c.field).set("collection", c.collection);
             },
-            [](const TarvikElement::Text& c) {
-                return ObjectWriter().set("_0", c.source).set("style", c.style).take();
+            [&](const TarvikElement::List& c) {
+                o.set("collection", c.collection).set("row", c.row).set("emptyText", c.emptyText);
             },
-            [](const TarvikElement::Button& c) {
-                return ObjectWriter().set("label", c.label).set("action", c.action).set("style", c.style).take();
-            },
-            [](const TarvikElement::Field& c) {
-                return ObjectWriter().set("placeholder", c.placeholder).set("state", c.state).take();
-            },
-            [](const TarvikElement::Toggle& c) {
-                return ObjectWriter()
-                    .set("label", c.label)
-                    .set("field", c.field)
-                    .set("collection", c.collection)
-                    .take();
-            },
-            [](const TarvikElement::List& c) {
-                return ObjectWriter()
-                    .set("collection", c.collection)
-                    .set("row", c.row)
-                    .set("emptyText", c.emptyText)
-                    .take();
-            },
-            [](const TarvikElement::Icon& c) { return ObjectWriter().set("_0", c.symbol).take(); },
-            [](const TarvikElement::Spacer&) { return Value::object(); },
-            [](const TarvikElement::Card& c) { return ObjectWriter().set("_0", c.children).take(); },
-            [](const TarvikElement::Divider&) { return Value::object(); },
-            [](const TarvikElement::Hero& c) {
-                return ObjectWriter()
-                    .set("eyebrow", c.eyebrow)
+            [&](const TarvikElement::Icon& c) { o.set("_0", c.symbol); },
+            [](const TarvikElement::Spacer&) {},
+            [&](const TarvikElement::Card& c) { o.set("_0", c.children); },
+            [](const TarvikElement::Divider&) {},
+            [&](const TarvikElement::Hero& c) {
+                o.set("eyebrow", c.eyebrow)
                     .set("title", c.title)
                     .set("subtitle", c.subtitle)
                     .set("actionLabel", c.actionLabel)
                     .set("action", c.action)
-                    .set("symbol", c.symbol)
-                    .take();
+                    .set("symbol", c.symbol);
             },
-            [](const TarvikElement::Avatar& c) {
-                return ObjectWriter().set("_0", c.source).set("symbol", c.symbol).set("size", c.size).take();
+            [&](const TarvikElement::Avatar& c) { o.set("_0", c.source).set("symbol", c.symbol).set("size", c.size); },
+            [&](const TarvikElement::Badge& c) { o.set("_0", c.source).set("tone", c.tone); },
+            [&](const TarvikElement::Metric& c) {
+                o.set("label", c.label).set("value", c.value).set("symbol", c.symbol);
             },
-            [](const TarvikElement::Badge& c) { return ObjectWriter().set("_0", c.source).set("tone", c.tone).take(); },
-            [](const TarvikElement::Metric& c) {
-                return ObjectWriter().set("label", c.label).set("value", c.value).set("symbol", c.symbol).take();
+            [&](const TarvikElement::SectionHeader& c) {
+                o.set("title", c.title).set("actionLabel", c.actionLabel).set("action", c.action);
             },
-            [](const TarvikElement::SectionHeader& c) {
-                return ObjectWriter()
-                    .set("title", c.title)
-                    .set("actionLabel", c.actionLabel)
-                    .set("action", c.action)
-                    .take();
-            },
-            [](const TarvikElement::RowCard& c) {
-                return ObjectWriter()
-                    .set("title", c.title)
+            [&](const TarvikElement::RowCard& c) {
+                o.set("title", c.title)
                     .set("subtitle", c.subtitle)
                     .set("trailing", c.trailing)
                     .set("symbol", c.symbol)
-                    .set("action", c.action)
-                    .take();
+                    .set("action", c.action);
             },
-            [](const TarvikElement::HScroll& c) {
-                return ObjectWriter().set("spacing", c.spacing).set("_1", c.children).take();
-            },
-            [](const TarvikElement::Chips& c) {
-                return ObjectWriter().set("options", c.options).set("state", c.state).take();
-            },
-            [](const TarvikElement::Picker& c) {
-                return ObjectWriter().set("options", c.options).set("state", c.state).take();
-            },
-            [](const TarvikElement::Steps& c) {
-                return ObjectWriter().set("count", c.count).set("current", c.current).take();
-            },
-            [](const TarvikElement::ProgressBar& c) {
-                return ObjectWriter().set("value", c.value).set("total", c.total).take();
-            },
-            [](const TarvikElement::Gap& c) { return ObjectWriter().set("_0", c.length).take(); },
-            [](const TarvikElement::Illustration& c) {
-                return ObjectWriter().set("symbol", c.symbol).set("tint", c.tint).take();
-            },
-            [](const TarvikElement::Notes& c) {
-                return ObjectWriter()
-                    .set("placeholder", c.placeholder)
-                    .set("state", c.state)
-                    .set("lines", c.lines)
-                    .take();
+            [&](const TarvikElement::HScroll& c) { o.set("spacing", c.spacing).set("_1", c.children); },
+            [&](const TarvikElement::Chips& c) { o.set("options", c.options).set("state", c.state); },
+            [&](const TarvikElement::Picker& c) { o.set("options", c.options).set("state", c.state); },
+            [&](const TarvikElement::Steps& c) { o.set("count", c.count).set("current", c.current); },
+            [&](const TarvikElement::ProgressBar& c) { o.set("value", c.value).set("total", c.total); },
+            [&](const TarvikElement::Gap& c) { o.set("_0", c.length); },
+            [&](const TarvikElement::Illustration& c) { o.set("symbol", c.symbol).set("tint", c.tint); },
+            [&](const TarvikElement::Notes& c) {
+                o.set("placeholder", c.placeholder).set("state", c.state).set("lines", c.lines);
             },
         },
         kind);
@@ -385,7 +352,18 @@ TarvikElement readElement(const Value& value, const Path& path, std::size_t encl
 
 Value Coding<TarvikElement>::encode(const TarvikElement& element)
 {
-    return encodeCase(elementKindNames[element.kind().index()], elementPayload(element.kind()));
+    ObjectWriter payload;
+    elementMembers(element.kind(), payload);
+    return encodeCase(elementKindNames[element.kind().index()], payload.take());
+}
+
+void Coding<TarvikElement>::write(SortedWriter& writer, const TarvikElement& element)
+{
+    writer.singleMember(elementKindNames[element.kind().index()], [&](SortedWriter& inside) {
+        auto payload = inside.members();
+        elementMembers(element.kind(), payload);
+        payload.write();
+    });
 }
 
 TarvikElement Coding<TarvikElement>::decode(const Value& value, const Path& path)
@@ -395,7 +373,16 @@ TarvikElement Coding<TarvikElement>::decode(const Value& value, const Path& path
 
 Value Coding<TarvikElement::PickerOption>::encode(const TarvikElement::PickerOption& option)
 {
-    return ObjectWriter().set("label", option.label).set("detail", option.detail).set("symbol", option.symbol).take();
+    ObjectWriter o;
+    pickerOptionMembers(option, o);
+    return o.take();
+}
+
+void Coding<TarvikElement::PickerOption>::write(SortedWriter& writer, const TarvikElement::PickerOption& option)
+{
+    auto o = writer.members();
+    pickerOptionMembers(option, o);
+    o.write();
 }
 
 TarvikElement::PickerOption Coding<TarvikElement::PickerOption>::decode(const Value& value, const Path& path)

@@ -225,6 +225,7 @@ TARVIK_ENUM_NAMES(TarvikElement::Tone, TARVIK_ENUMERATE_ELEMENT_TONE)
 template <>
 struct tarvik::json::Coding<TarvikElement> {
     static Value encode(const TarvikElement&);
+    static void write(SortedWriter&, const TarvikElement&);
     // Strict: no defaults; deeper than tarvikNestingLimit containers fails as data corrupted.
     static TarvikElement decode(const Value&, const Path&);
 };
@@ -232,6 +233,7 @@ struct tarvik::json::Coding<TarvikElement> {
 template <>
 struct tarvik::json::Coding<TarvikElement::PickerOption> {
     static Value encode(const TarvikElement::PickerOption&);
+    static void write(SortedWriter&, const TarvikElement::PickerOption&);
     static TarvikElement::PickerOption decode(const Value&, const Path&);
 };
 

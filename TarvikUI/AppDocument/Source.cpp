@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Overloaded.hpp"
+#include "TarvikPlatform/SortedJsonWriter.hpp"
 #include "TarvikUI/AppDocument/DocumentHasher.hpp"
 
 void TarvikSource::hashInto(TarvikDocumentHasher& hasher) const
@@ -29,33 +30,46 @@ std::size_t std::hash<TarvikSource>::operator()(const TarvikSource& source) cons
 
 namespace tarvik::json {
 
+namespace {
+
+constexpr std::array<std::string_view, 5> sourceKindNames{"literal", "field", "state", "count", "countWhere"};
+
+// Names the members of a source kind's payload, for the tree and for the sorted writer alike.
+template <class Members>
+void sourceMembers(const TarvikSource::Kind& kind, Members& o)
+{
+    std::visit(Overloaded{
+                   [&](const TarvikSource::Literal& c) { o.set("_0", c.text); },
+                   [&](const TarvikSource::Field& c) { o.set("_0", c.name); },
+                   [&](const TarvikSource::State& c) { o.set("_0", c.key); },
+                   [&](const TarvikSource::Count& c) { o.set("_0", c.collection); },
+                   [&](const TarvikSource::CountWhere& c) { o.set("collection", c.collection).set("field", c.field); },
+               },
+               kind);
+}
+
+} // namespace
+
 Value Coding<TarvikSource>::encode(const TarvikSource& source)
 {
-    return std::visit(
-        Overloaded{
-            [](const TarvikSource::Literal& c) {
-                return encodeCase(c.caseName, ObjectWriter().set("_0", c.text).take());
-            },
-            [](const TarvikSource::Field& c) {
-                return encodeCase(c.caseName, ObjectWriter().set("_0", c.name).take());
-            },
-            [](const TarvikSource::State& c) { return encodeCase(c.caseName, ObjectWriter().set("_0", c.key).take()); },
-            [](const TarvikSource::Count& c) {
-                return encodeCase(c.caseName, ObjectWriter().set("_0", c.collection).take());
-            },
-            [](const TarvikSource::CountWhere& c) {
-                return encodeCase(c.caseName,
-                                  ObjectWriter().set("collection", c.collection).set("field", c.field).take());
-            },
-        },
-        source.kind());
+    ObjectWriter payload;
+    sourceMembers(source.kind(), payload);
+    return encodeCase(sourceKindNames[source.kind().index()], payload.take());
+}
+
+void Coding<TarvikSource>::write(SortedWriter& writer, const TarvikSource& source)
+{
+    writer.singleMember(sourceKindNames[source.kind().index()], [&](SortedWriter& inside) {
+        auto payload = inside.members();
+        sourceMembers(source.kind(), payload);
+        payload.write();
+    });
 }
 
 TarvikSource Coding<TarvikSource>::decode(const Value& value, const Path& path)
 {
-    static constexpr std::array<std::string_view, 5> caseNames{"literal", "field", "state", "count", "countWhere"};
-    const CaseEntry entry = readCase(value, path, caseNames);
-    const Path payloadPath = path.child(caseNames[entry.index]);
+    const CaseEntry entry = readCase(value, path, sourceKindNames);
+    const Path payloadPath = path.child(sourceKindNames[entry.index]);
     const ObjectReader payload(*entry.payload, payloadPath);
     switch (entry.index) {
     case 0: return TarvikSource::literal(payload.required<std::string>("_0"));

@@ -74,6 +74,7 @@ private:
 template <>
 struct tarvik::json::Coding<TarvikSource> {
     static Value encode(const TarvikSource&);
+    static void write(SortedWriter&, const TarvikSource&);
     static TarvikSource decode(const Value&, const Path&);
 };
 

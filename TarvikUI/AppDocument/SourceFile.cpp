@@ -1,6 +1,7 @@
 #include "TarvikUI/AppDocument/SourceFile.hpp"
 
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/SortedJsonWriter.hpp"
 #include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>
@@ -193,6 +194,11 @@ namespace tarvik::json {
 Value Coding<TarvikSourceFile>::encode(const TarvikSourceFile& file)
 {
     return ObjectWriter().set("path", file.path).set("contents", file.contents).take();
+}
+
+void Coding<TarvikSourceFile>::write(SortedWriter& writer, const TarvikSourceFile& file)
+{
+    writer.members().set("path", file.path).set("contents", file.contents).write();
 }
 
 TarvikSourceFile Coding<TarvikSourceFile>::decode(const Value& value, const Path& path)

@@ -65,6 +65,7 @@ struct TarvikSourceFile {
 template <>
 struct tarvik::json::Coding<TarvikSourceFile> {
     static Value encode(const TarvikSourceFile&);
+    static void write(SortedWriter&, const TarvikSourceFile&);
     // Both members optional: missing, null or not text reads as empty.
     static TarvikSourceFile decode(const Value&, const Path&);
 };

@@ -1,6 +1,7 @@
 #include "TarvikUI/AppDocument/Value.hpp"
 
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikPlatform/SortedJsonWriter.hpp"
 #include "TarvikUI/AppDocument/DocumentHasher.hpp"
 
 #include <array>
@@ -87,12 +88,24 @@ std::optional<TarvikValue> tarvikScalarValue(const tarvik::json::Value& json)
 
 namespace tarvik::json {
 
+namespace {
+
+constexpr std::array<std::string_view, 3> valueKindNames{"text", "number", "flag"};
+
+} // namespace
+
 Value Coding<TarvikValue>::encode(const TarvikValue& value)
 {
-    static constexpr std::array<const char*, 3> caseNames{"text", "number", "flag"};
     return encodeCase(
-        caseNames[value.payload.index()],
+        valueKindNames[value.payload.index()],
         std::visit([](const auto& payload) { return ObjectWriter().set("_0", payload).take(); }, value.payload));
+}
+
+void Coding<TarvikValue>::write(SortedWriter& writer, const TarvikValue& value)
+{
+    writer.singleMember(valueKindNames[value.payload.index()], [&](SortedWriter& inside) {
+        std::visit([&](const auto& payload) { inside.members().set("_0", payload).write(); }, value.payload);
+    });
 }
 
 TarvikValue Coding<TarvikValue>::decode(const Value& value, const Path& path)

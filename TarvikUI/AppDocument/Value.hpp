@@ -41,6 +41,7 @@ std::string tarvikNumberText(double number);
 template <>
 struct tarvik::json::Coding<TarvikValue> {
     static Value encode(const TarvikValue&);
+    static void write(SortedWriter&, const TarvikValue&);
     // A bare string, number or flag, or the keyed form {"text": {"_0": …}}.
     static TarvikValue decode(const Value&, const Path&);
 };

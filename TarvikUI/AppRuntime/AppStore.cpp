@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <set>
 
 template <>
@@ -32,6 +33,34 @@ struct TarvikAppStore::PullWatch {
     std::set<tarvik::Uuid> deleted;
 };
 
+// The rows and state as the saver writes them: a copy of the saver's own, brought up to date on
+// the saver's thread from the changes handed over since, so that saving a change of one row costs
+// the window's thread that row and not a copy of every row.
+struct TarvikAppStore::SavedCopy {
+    // Guards the hand-over: held only to add a change or to take them all.
+    std::mutex handOver;
+    std::vector<RowChange> changes;
+    std::map<std::string, TarvikValue> state;
+    // One making at a time brings the copy up to date and writes it.
+    std::mutex making;
+    Collections rows;
+
+    tarvik::json::Value make()
+    {
+        const std::lock_guard made(making);
+        std::vector<RowChange> taken;
+        std::map<std::string, TarvikValue> values;
+        {
+            const std::lock_guard handed(handOver);
+            taken.swap(changes);
+            values = state;
+        }
+        for (const RowChange& change : taken)
+            change(rows);
+        return tarvik::json::ObjectWriter().set("collections", rows).set("state", values).take();
+    }
+};
+
 namespace {
 
 bool isSyncedCollection(const TarvikCollectionDoc& collection)
@@ -45,6 +74,7 @@ TarvikAppStore::TarvikAppStore(TarvikAppDocument initial, std::optional<std::str
     : document(std::move(initial)),
       m_persistenceKey(key ? std::move(*key) : std::string(keyPrefix) + document.peek().name),
       m_defaults(tarvik::UserDefaults::suite(suiteName(m_persistenceKey))),
+      m_saved(std::make_shared<SavedCopy>()),
       m_work(queue.poster())
 {
     // Saved rows replace the seed rows whole, so those are made only when nothing saved reads.
@@ -103,12 +133,32 @@ bool TarvikAppStore::load()
 
 void TarvikAppStore::save()
 {
-    // Only the rows and state are copied here; the saved form is made and written by the
-    // background saver, so a tap waits neither for the JSON nor for the disk. A failed write is
-    // kept and tried again with the next save.
-    m_defaults->setValueMadeInBackground(m_persistenceKey, [rows = collections.peek(), values = state.peek()] {
-        return tarvik::json::ObjectWriter().set("collections", rows).set("state", values).take();
-    });
+    RowChange change;
+    if (m_savedRevision != collections.revision())
+        change = [rows = collections.peek()](Collections& saved) mutable { saved = std::move(rows); };
+    handOver(std::move(change));
+}
+
+void TarvikAppStore::saveChange(std::uint64_t revisionBefore, RowChange change)
+{
+    // Rows assigned since the last save are not what the saver's copy stands for: all are copied.
+    if (m_savedRevision != revisionBefore)
+        change = [rows = collections.peek()](Collections& saved) mutable { saved = std::move(rows); };
+    handOver(std::move(change));
+}
+
+void TarvikAppStore::handOver(RowChange change)
+{
+    {
+        const std::lock_guard handed(m_saved->handOver);
+        if (change)
+            m_saved->changes.push_back(std::move(change));
+        m_saved->state = state.peek();
+    }
+    m_savedRevision = collections.revision();
+    // The saved form is made and written by the background saver, so a tap waits neither for the
+    // JSON nor for the disk. A failed write is kept and tried again with the next save.
+    m_defaults->setValueMadeInBackground(m_persistenceKey, [saved = m_saved] { return saved->make(); });
 }
 
 void TarvikAppStore::erase()
@@ -195,20 +245,25 @@ void TarvikAppStore::perform(const TarvikAction& action, const std::optional<Rec
                        if (std::none_of(row.fields.begin(), row.fields.end(),
                                         [](const auto& entry) { return !entry.second.asText().empty(); }))
                            return;
+                       const auto before = collections.revision();
                        collections.mutate([&](Collections& rows) { rows[append.collection].push_back(row); });
                        noteChange(append.collection, row.id, false);
-                       save();
+                       saveChange(before, [collection = append.collection, row](Collections& rows) {
+                           rows[collection].push_back(row);
+                       });
                        queuePush(append.collection, row.id, row.fields);
                    },
                    [&](const TarvikAction::DeleteCurrent& remove) {
                        if (!record)
                            return;
-                       collections.mutate([&](Collections& rows) {
-                           if (const auto found = rows.find(remove.collection); found != rows.end())
-                               std::erase_if(found->second, [&](const Record& row) { return row.id == record->id; });
-                       });
+                       const auto removeFrom = [collection = remove.collection, id = record->id](Collections& rows) {
+                           if (const auto found = rows.find(collection); found != rows.end())
+                               std::erase_if(found->second, [&](const Record& row) { return row.id == id; });
+                       };
+                       const auto before = collections.revision();
+                       collections.mutate(removeFrom);
                        noteChange(remove.collection, record->id, true);
-                       save();
+                       saveChange(before, removeFrom);
                        queuePush(remove.collection, record->id, std::nullopt);
                    },
                    [&](const TarvikAction::ToggleField& toggle) {
@@ -224,6 +279,7 @@ void TarvikAppStore::perform(const TarvikAction& action, const std::optional<Rec
                            return;
                        const auto index = static_cast<std::size_t>(position - list->second.begin());
                        Record changed;
+                       const auto before = collections.revision();
                        collections.mutate([&](Collections& rows) {
                            Record& row = rows[toggle.collection][index];
                            const auto current = row.fields.find(toggle.field);
@@ -232,7 +288,13 @@ void TarvikAppStore::perform(const TarvikAction& action, const std::optional<Rec
                            changed = row;
                        });
                        noteChange(toggle.collection, changed.id, false);
-                       save();
+                       saveChange(before, [collection = toggle.collection, changed](Collections& rows) {
+                           auto& list = rows[collection];
+                           const auto row = std::find_if(list.begin(), list.end(),
+                                                         [&](const Record& each) { return each.id == changed.id; });
+                           if (row != list.end())
+                               *row = changed;
+                       });
                        queuePush(toggle.collection, changed.id, changed.fields);
                    },
                },

@@ -60,7 +60,8 @@ public:
     // The rows a collection starts with, each under a fresh id.
     static std::vector<Record> seed(const TarvikCollectionDoc& collection);
 
-    // Writes the rows and state under the key.
+    // Writes the rows and state under the key. The rows are copied here only when they were
+    // assigned since the last save; changes the store made itself reach the saver row by row.
     void save();
     // Back to the document's seed rows and initial state, with the saved data removed.
     void erase();
@@ -92,6 +93,9 @@ public:
 
 private:
     struct PullWatch;
+    struct SavedCopy;
+    // A change of the rows to make in the saver's copy, as it was made in the live rows.
+    using RowChange = std::function<void(Collections&)>;
     // A row's change on its way to the share: its fields, or nothing for a deletion.
     struct Push {
         std::string shareID;
@@ -113,9 +117,17 @@ private:
     void pullNext(std::shared_ptr<std::vector<TarvikCollectionDoc>> pending, std::function<void()> finished);
     void noteChange(const std::string& collection, const tarvik::Uuid& id, bool deleted);
     void takePulledRows(const PullWatch& watch, std::vector<Record> pulled);
+    // Saves after the store changed the rows by `change` alone, the rows' revision being
+    // `revisionBefore` just before: the saver is handed that change instead of a copy of every row.
+    void saveChange(std::uint64_t revisionBefore, RowChange change);
+    // Hands the saver the state, and `change` unless it is empty, then asks for a write.
+    void handOver(RowChange change);
 
     std::string m_persistenceKey;
     std::shared_ptr<tarvik::UserDefaults> m_defaults;
+    std::shared_ptr<SavedCopy> m_saved;
+    // The revision of the rows the saver's copy stands for; none before the first save.
+    std::optional<std::uint64_t> m_savedRevision;
     tarvik::WorkHandoff m_work;
     std::vector<std::shared_ptr<PullWatch>> m_watches;
     // The last id lists `rowIDs` gave, by collection, with the ids they were made from.

@@ -2,6 +2,7 @@
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 
+#include "Support/BigAppDocument.hpp"
 #include "Support/ErrorOf.hpp"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,90 @@ TEST(AppDocumentJson, WrittenTextIsThePrettyPrintOfSortedMembers)
     EXPECT_EQ(sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::replace), text);
     EXPECT_NE(text.find("\"broken \xEF\xBF\xBD key\": {"), std::string::npos) << "bytes not UTF-8 are replaced";
     EXPECT_NE(text.find("\"quote\\\" back\\\\ line\\n tab\\t \\u0001\": {"), std::string::npos);
+}
+
+// The document is written straight from its records, without its JSON tree; the bytes must still
+// be those of that tree pretty-printed with every object's members sorted by name.
+TEST(AppDocumentJson, WritesTheBytesOfItsSortedTree)
+{
+    const auto sortedTree = [](const TarvikAppDocument& document) {
+        return nlohmann::json(tarvik::json::encode(document))
+            .dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    const TarvikAction everyAction = TarvikAction::sequence(
+        {TarvikAction::none(), TarvikAction::back(), TarvikAction::navigate("écran \"2\""),
+         TarvikAction::Append{"c", {{"z", S::field("f")}, {"a", S::countWhere("c", "done")}, {"ключ", S::count("c")}}},
+         TarvikAction::Append{"c", {}}, TarvikAction::DeleteCurrent{"c"}, TarvikAction::ToggleField{"c", "done"},
+         TarvikAction::SetState{"k", S::state("s")}, TarvikAction::ClearState{{}}, TarvikAction::ClearState{{"a", "b"}},
+         TarvikAction::sequence({})});
+    TarvikAppDocument edges{.name = "Ünïcödé 名前 \xf0\x9f\x90\xb6 \x7f", .accent = "bad \xff\xfe bytes \t\x01"};
+    edges.screens.push_back(TarvikScreenDoc(
+        "s1", "Tab \"one\"",
+        E::Column{-0.5,
+                  {E::Row{0, {}},
+                   E::Card{{}},
+                   E::HScroll{1e300, {E::Spacer{}, E::Divider{}}},
+                   E::Text{S::literal("line\nbreak / slash"), E::Style::heading},
+                   E::Button{"Go", everyAction, E::ButtonStyle::destructive},
+                   E::Field{"", ""},
+                   E::Toggle{"t", "done", "c"},
+                   E::List{"c", E::Icon{"star"}, "Nothing yet."},
+                   E::Hero{S::state("a"), S::literal(""), S::field("b"), "go", TarvikAction::navigate("x"), "star"},
+                   E::Hero{.title = S::literal("bare")},
+                   E::Avatar{S::literal("A"), "person", 44.25},
+                   E::Avatar{S::literal("B")},
+                   E::Badge{S::count("c"), E::Tone::critical},
+                   E::Metric{"m", S::literal("1"), "chart"},
+                   E::SectionHeader{"t", "more", TarvikAction::none()},
+                   E::SectionHeader{"t"},
+                   E::RowCard{S::literal("t"), S::literal("s"), S::literal("r"), "x", TarvikAction::back()},
+                   E::Chips{{}, "s"},
+                   E::Chips{{"a", "ü"}, "s"},
+                   E::Picker{{{"a", "b", "c"}, {"d"}}, "s"},
+                   E::Picker{{}, "s"},
+                   E::Steps{-9223372036854775807 - 1, S::state("s")},
+                   E::Steps{9223372036854775807, S::state("s")},
+                   E::ProgressBar{S::literal("1"), S::literal("2")},
+                   E::ProgressBar{S::literal("1")},
+                   E::Gap{5e-324},
+                   E::Gap{0.1},
+                   E::Gap{-0.0},
+                   E::Gap{1e15},
+                   E::Gap{123456789012345678.0},
+                   E::Illustration{"x", true},
+                   E::Notes{"", "", 3},
+                   E::Notes{"n", "s"}}},
+        "house", false));
+    edges.screens.push_back(TarvikScreenDoc("s2", "", E::Column{0, {}}));
+    edges.collections = {
+        {.name = "c",
+         .fields = {{"ü", "text"}, {"A", "flag"}},
+         .records = std::vector<TarvikRow>{},
+         .shared = true,
+         .shareID = "ABC"},
+        {.name = "d", .fields = {}, .records = std::nullopt, .shared = false},
+        {.name = "e",
+         .fields = {},
+         .records = std::vector<TarvikRow>{{}, {{"n", TarvikValue::number(2.5e-8)}, {"b", TarvikValue::flag(false)}}},
+         .shared = false}};
+    edges.initialState = {{"zeta", TarvikValue::number(-3)},
+                          {"quote\" back\\ \x01", TarvikValue::text("same \" \\ \n \x1f")},
+                          {"broken \xff key", TarvikValue::text("broken \xc3 text")},
+                          {"", TarvikValue::flag(true)}};
+    edges.pedigree = TarvikPedigree{"CODE", std::nullopt};
+    edges.theme = TarvikTheme{.accent = "#FF0000", .ink = "ink", .corner = 12.5};
+    edges.tagline = "";
+    edges.sources = std::vector{TarvikSourceFile("Sources/App.swift", "import SwiftUI\n\tlet x = \"y\"\n"),
+                                TarvikSourceFile("", "")};
+    edges.platform = "ios";
+    edges.icon = "leaf";
+
+    for (const auto& document : {TarvikAppDocument{}, TarvikAppExample::groomingSalon(), edges}) {
+        SCOPED_TRACE(document.name);
+        EXPECT_EQ(document.encoded(), sortedTree(document));
+    }
+    const TarvikAppDocument big = tarvik::testing::bigAppDocument();
+    EXPECT_TRUE(big.encoded() == sortedTree(big));
 }
 
 TEST(AppDocumentJson, EmptyObjectReadsWithDefaultsAndWritesFiveMembers)

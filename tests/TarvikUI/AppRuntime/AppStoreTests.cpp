@@ -1,5 +1,6 @@
 #include "Support/TarvikHome.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
+#include "TarvikPlatform/BackgroundSaver.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
@@ -7,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 // Named, so that its helpers stay apart from other test files built in the same unit.
 namespace appStoreTests {
@@ -344,6 +349,85 @@ TEST_F(AppStoreTest, DeleteCurrentAndToggleFieldActOnTheLiveRowOfTheCurrentId)
     store.perform(TarvikAction::ToggleField{"items", "done"}, Record{tarvik::Uuid::random(), {}}, {});
     store.perform(TarvikAction::ToggleField{"items", "done"}, std::nullopt, {});
     EXPECT_EQ(store.collections.peek(), before);
+}
+
+// Rows by collection as id and fields, from the saved form or from the store.
+using RowsByCollection = std::map<std::string, std::vector<std::pair<std::string, TarvikRow>>>;
+
+RowsByCollection rowsIn(const tarvik::json::Value& form)
+{
+    RowsByCollection rows;
+    for (const auto& [name, list] : form.at("collections").items()) {
+        auto& taken = rows[name];
+        for (const auto& row : list)
+            taken.emplace_back(row.at("id").get<std::string>(), tarvik::json::decode<TarvikRow>(row.at("fields")));
+    }
+    return rows;
+}
+
+RowsByCollection rowsIn(const TarvikAppStore& store)
+{
+    RowsByCollection rows;
+    for (const auto& [name, list] : store.collections.peek()) {
+        auto& taken = rows[name];
+        for (const Record& row : list)
+            taken.emplace_back(row.id.string(), row.fields);
+    }
+    return rows;
+}
+
+// The saver is handed only the row an action changed, yet what it writes is every row as the store
+// holds it: after each kind of change, after rows changed from outside the store, and when the
+// app closes right after a tap.
+TEST_F(AppStoreTest, EverySaveWritesTheLiveRowsAndTheLastOneOutlivesTheStore)
+{
+    const TarvikAction toggle = TarvikAction::ToggleField{"items", "done"};
+    RowsByCollection last;
+    std::string file;
+    {
+        TarvikAppStore store(groceries());
+        file = TarvikAppStore::suiteName(store.persistenceKey()) + ".json";
+        const auto row = [&](std::size_t index) { return store.collections.peek().at("items").at(index); };
+        const std::vector<std::pair<const char*, std::function<void()>>> steps{
+            {"first toggle", [&] { store.perform(toggle, row(0), {}); }},
+            {"second toggle", [&] { store.perform(toggle, row(2), {}); }},
+            {"append",
+             [&] {
+                 store.setState("draft", "apples");
+                 store.perform(TarvikAction::Append{"items", {{"item", S::state("draft")}}}, std::nullopt, {});
+             }},
+            {"append to a new collection",
+             [&] {
+                 store.perform(TarvikAction::Append{"basket", {{"item", S::literal("pears")}}}, std::nullopt, {});
+             }},
+            {"delete", [&] { store.perform(TarvikAction::DeleteCurrent{"items"}, row(1), {}); }},
+            {"changed outside, then a toggle",
+             [&] {
+                 store.collections.mutate([](auto& rows) { rows["items"][0].fields["item"] = text("oat milk"); });
+                 store.perform(toggle, row(1), {});
+             }},
+            {"assigned outside, then a save",
+             [&] {
+                 store.collections = TarvikAppStore::Collections{{"items", {Record{tarvik::Uuid::random(), {}}}}};
+                 store.save();
+             }},
+            {"state alone", [&] { store.perform(TarvikAction::ClearState{{"draft"}}, std::nullopt, {}); }},
+            {"toggle after the assignment", [&] { store.perform(toggle, row(0), {}); }},
+        };
+        for (const auto& [name, step] : steps) {
+            step();
+            ASSERT_TRUE(saved(store)) << name;
+            EXPECT_EQ(rowsIn(*saved(store)), rowsIn(store)) << name;
+            EXPECT_EQ(saved(store)->at("state").at("draft"), tarvik::json::encode(store.state.peek().at("draft")))
+                << name;
+        }
+        store.perform(toggle, row(0), {});
+        last = rowsIn(store);
+    }
+    tarvik::BackgroundSaver::shared().flush();
+    const auto contents = tarvik::readFileIfPresent(tarvik::folders::userDefaults() / file);
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(rowsIn(tarvik::json::parse(*contents).at("tarvik.app.Groceries")), last);
 }
 
 TEST_F(AppStoreTest, ResolveReadsEverySourceAndMissingThingsGiveEmptyTextOrZero)

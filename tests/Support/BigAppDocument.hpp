@@ -1,8 +1,8 @@
 #pragma once
 
-// A large generated app document for benchmarks: 40 screens of 250 elements of every kind, with
-// nested containers, lists and action sequences, and 8 collections of 600 seed rows (about 4 MiB
-// of JSON). Also the same text with 20 faults a model typically makes.
+// A large generated app document for benchmarks and the document writer's tests: 40 screens of 250
+// elements of every kind, with nested containers, lists and action sequences, and 8 collections of
+// 600 seed rows (about 8 MiB of JSON). Also the same text with 20 faults a model typically makes.
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace tarvik::bench {
+namespace tarvik::testing {
 
 namespace bigAppDocumentParts {
 
@@ -148,4 +148,4 @@ inline std::string withTwentyFaults(const TarvikAppDocument& document)
     return json::dump(tree);
 }
 
-} // namespace tarvik::bench
+} // namespace tarvik::testing
