@@ -21,7 +21,7 @@
 #include "TarvikPlatform/SessionBus.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Creation/InviteClient.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
 #include "TarvikViews/ApplicationCommand.hpp"
 #include "TarvikViews/IncomingLinks.hpp"

@@ -10,7 +10,7 @@
 #include "TarvikPlatform/SecretServiceStore.hpp"
 #include "TarvikUI/Composer/AttachSheet.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"

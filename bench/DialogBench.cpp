@@ -13,7 +13,7 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikUI/Dialog/TarvikDialog.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/TestHost.hpp"
 

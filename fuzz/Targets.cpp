@@ -58,7 +58,7 @@
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
 #include "TarvikUI/Dialog/CodeBlock.hpp"
-#include "TarvikUI/Providers/AgentError.hpp"
+#include "TarvikServices/Providers/AgentError.hpp"
 #include "TarvikUI/Publishing/ASCClient.hpp"
 #include "TarvikUI/Publishing/ASCError.hpp"
 #include "TarvikUI/Publishing/ASCRecords.hpp"

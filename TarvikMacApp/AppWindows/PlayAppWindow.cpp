@@ -10,7 +10,7 @@
 #include "TarvikUI/AppDocument/Stack.hpp"
 #include "TarvikUI/AppRuntime/AppRuntimeView.hpp"
 #include "TarvikUI/AppRuntime/DriveTarget.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"
 #include "TarvikUI/Sharing/DocumentFileTree.hpp"
 #include "TarvikUI/Sharing/FullscreenPreview.hpp"

@@ -6,7 +6,7 @@
 #include "TarvikMacApp/MacChrome/MacTones.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikUI/AgentCharacters/AgentPlanet.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"

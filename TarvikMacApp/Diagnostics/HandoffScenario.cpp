@@ -3,7 +3,7 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>
 #include <cctype>

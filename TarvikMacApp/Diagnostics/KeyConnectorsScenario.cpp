@@ -3,7 +3,7 @@
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Diagnostics/ScenarioReport.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <map>
 #include <memory>

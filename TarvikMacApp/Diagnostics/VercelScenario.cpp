@@ -3,7 +3,7 @@
 #include "TarvikMacApp/Diagnostics/ScenarioReport.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Connectors/ConnectorRequest.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <chrono>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/ProviderKeys.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 
 #include <termios.h>

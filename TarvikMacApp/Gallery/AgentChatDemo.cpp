@@ -20,7 +20,7 @@
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
-#include "TarvikUI/Providers/AgentError.hpp"
+#include "TarvikServices/Providers/AgentError.hpp"
 #include "TarvikUI/Team/SystemState.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"

@@ -3,7 +3,7 @@
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/Builder/ActivitySynth.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Dialog/TarvikDialog.hpp"
 #include "TarvikViews/Observation.hpp"
 

@@ -8,7 +8,7 @@
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 #include "TarvikUI/Chat/PresenceDot.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"

@@ -6,7 +6,7 @@
 #include "TarvikUI/Builder/ActivitySynth.hpp"
 #include "TarvikUI/Composer/AttachSheet.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Dialog/TarvikDialog.hpp"

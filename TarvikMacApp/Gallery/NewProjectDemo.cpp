@@ -4,7 +4,7 @@
 #include "TarvikUI/Creation/NewProjectSheet.hpp"
 #include "TarvikUI/Creation/ProjectMark.hpp"
 #include "TarvikUI/DesignSystem/IconButton.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"

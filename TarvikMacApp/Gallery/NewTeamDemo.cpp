@@ -3,7 +3,7 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 #include "TarvikUI/Creation/NewTeamSheet.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"

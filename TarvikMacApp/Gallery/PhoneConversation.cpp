@@ -19,7 +19,7 @@
 #include "TarvikUI/Builder/DocumentCheck.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Composer/ComposerBrief.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Mention/MentionItem.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikUI/Skills/Skill.hpp"

@@ -13,7 +13,7 @@
 #include "TarvikUI/Composer/AttachSource.hpp"
 #include "TarvikUI/Composer/ModelSheet.hpp"
 #include "TarvikUI/Creation/NewProjectSheet.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"

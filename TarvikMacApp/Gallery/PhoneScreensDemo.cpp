@@ -7,7 +7,7 @@
 #include "TarvikUI/DesignSystem/AppReviewPrompt.hpp"
 #include "TarvikUI/DesignSystem/Card.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Integrations/IntegrationsScreen.hpp"

@@ -4,7 +4,7 @@
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/Composer/ComposerBrief.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikViews/FilePanels.hpp"
 
 #include <QStandardPaths>

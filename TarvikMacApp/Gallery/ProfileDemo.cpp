@@ -5,7 +5,7 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 #include "TarvikUI/Creation/ProfileSheet.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"

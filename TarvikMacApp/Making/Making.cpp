@@ -6,7 +6,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Url.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
 

@@ -4,8 +4,8 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikUI/Creation/InviteClient.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 namespace {
 

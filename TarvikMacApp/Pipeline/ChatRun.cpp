@@ -13,7 +13,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikUI/ModelCatalogue/ServerCredits.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <cmath>
 

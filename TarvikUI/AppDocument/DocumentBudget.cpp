@@ -1,7 +1,7 @@
 #include "TarvikUI/AppDocument/DocumentBudget.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppDocument/DrawnNumbers.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <unicode/numberformatter.h>
 

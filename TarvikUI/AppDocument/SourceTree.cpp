@@ -6,9 +6,9 @@
 #include "TarvikPlatform/SafeName.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/AppDocument/DocumentHasher.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

@@ -1,7 +1,7 @@
 #include "TarvikUI/AppRuntime/AppRuntimeView.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppRuntime/ElementView.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Navigation.hpp"

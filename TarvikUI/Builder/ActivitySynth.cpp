@@ -2,9 +2,9 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <algorithm>
 #include <cmath>

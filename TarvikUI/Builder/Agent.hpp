@@ -2,11 +2,11 @@
 
 #include "TarvikKit/Usage/TokenCount.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
+#include "TarvikServices/Providers/AgentError.hpp"
 #include "TarvikUI/Builder/Building.hpp"
 #include "TarvikUI/DesignSystem/Mode.hpp"
 #include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
-#include "TarvikUI/Providers/AgentError.hpp"
 #include "TarvikUI/Tools/Tool.hpp"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "TarvikUI/Builder/AgentActivity.hpp"
 
 #include "TarvikKit/HashCombine.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
 

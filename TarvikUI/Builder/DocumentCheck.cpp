@@ -2,8 +2,8 @@
 
 #include "TarvikPlatform/Overloaded.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "TarvikUI/Builder/Encyclopedia.hpp"
 
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 
 #include <array>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "TarvikUI/Builder/LineCutter.hpp"
 
-#include "TarvikUI/Providers/AgentError.hpp"
+#include "TarvikServices/Providers/AgentError.hpp"
 
 void TarvikLineCutter::feed(std::string_view chunk, const OnLine& onLine)
 {

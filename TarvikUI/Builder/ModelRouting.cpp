@@ -3,11 +3,11 @@
 #include "TarvikKit/Model/StreamEvent.hpp"
 #include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikServices/Providers/ProviderAddress.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/ProviderKeys.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/StreamReading.hpp"
-#include "TarvikUI/Providers/ProviderAddress.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 
 #include <variant>

@@ -1,6 +1,6 @@
 #include "TarvikUI/Builder/ProviderKeys.hpp"
 
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 template <const std::string_view& Account>
 std::optional<std::string> TarvikProviderKeyHolder<Account>::apiKey()

@@ -2,8 +2,8 @@
 
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <mutex>
 #include <utility>

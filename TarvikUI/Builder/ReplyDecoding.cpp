@@ -2,10 +2,10 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Providers/AgentError.hpp"
 #include "TarvikUI/AppDocument/DocumentRepair.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Providers/AgentError.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,11 +4,11 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Url.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Providers/ProviderAddress.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/StreamReading.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Providers/ProviderAddress.hpp"
 #include "TarvikUI/Toolbox/KieClient.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 

@@ -1,7 +1,7 @@
 #include "TarvikUI/Dialog/AgentMadeRow.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/StatusGlyph.hpp"
 #include "TarvikUI/DesignSystem/WorkPulse.hpp"

@@ -1,6 +1,6 @@
 #include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
 
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 
 namespace tarvik {

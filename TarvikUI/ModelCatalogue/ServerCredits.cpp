@@ -3,10 +3,10 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseSession.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
-#include "TarvikUI/Supabase/SupabaseSession.hpp"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 #include "TarvikUI/TarvikWorldScreen/SimulatePane.hpp"
 
 #include "TarvikKit/SystemModel/Simulation.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/TarvikWorldScreen/WorldPanePieces.hpp"
 #include "TarvikViews/Controls.hpp"

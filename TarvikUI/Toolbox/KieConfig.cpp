@@ -2,9 +2,9 @@
 
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Providers/ProviderAddress.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Providers/ProviderAddress.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <array>
 #include <cstdlib>

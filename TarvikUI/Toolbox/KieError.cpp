@@ -1,6 +1,6 @@
 #include "TarvikUI/Toolbox/KieError.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 
 std::string TarvikKieError::errorDescription() const

@@ -3,7 +3,7 @@
 #include "TarvikMacApp/Making/MakingScreen.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
 #include "TarvikViews/Environment.hpp"

@@ -8,7 +8,7 @@
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
 

@@ -12,7 +12,7 @@
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
 
 #include <gtest/gtest.h>

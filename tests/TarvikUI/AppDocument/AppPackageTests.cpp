@@ -1,10 +1,10 @@
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
 #include "TarvikUI/AppDocument/DocumentBudget.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include "Support/ErrorOf.hpp"
 #include "Support/ScopedEnvironment.hpp"

@@ -1,6 +1,6 @@
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Builder/AgentBuildResult.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <gtest/gtest.h>
 

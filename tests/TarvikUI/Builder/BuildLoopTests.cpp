@@ -4,10 +4,10 @@
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
 
 #include <gtest/gtest.h>
 

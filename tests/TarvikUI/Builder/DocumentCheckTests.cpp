@@ -1,7 +1,7 @@
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <gtest/gtest.h>
 

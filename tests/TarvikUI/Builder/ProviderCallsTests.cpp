@@ -6,11 +6,11 @@
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/LineCutter.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/ModelCatalogue/ServerCredits.hpp"
 #include "TarvikUI/Toolbox/KieError.hpp"
 

@@ -1,6 +1,6 @@
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Providers/AgentError.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Providers/AgentError.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "Support/LinkEvents.hpp"
 #include "TarvikKit/Link/LinkRelay.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 #include "TarvikUI/TarvikPairing/PairingSheet.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"

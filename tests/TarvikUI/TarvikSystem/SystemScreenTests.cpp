@@ -1,6 +1,6 @@
 #include "SystemFixture.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/TarvikSystem/ComponentSheet.hpp"
 #include "TarvikUI/TarvikSystem/SystemPresentation.hpp"
 #include "TarvikUI/TarvikSystem/SystemScreen.hpp"

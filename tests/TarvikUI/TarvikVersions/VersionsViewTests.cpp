@@ -1,4 +1,4 @@
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/TarvikVersions/VersionsSheet.hpp"
 #include "TarvikUI/TarvikVersions/VersionsStrip.hpp"
 #include "TarvikViews/DynamicTypeSize.hpp"

@@ -1,5 +1,5 @@
 #include "TarvikKit/SystemModel/UniverseComparison.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/TarvikWorldScreen/LivingPane.hpp"
 #include "TarvikUI/TarvikWorldScreen/SimulatePane.hpp"
 #include "TarvikUI/TarvikWorldScreen/UniversePane.hpp"

@@ -1,6 +1,6 @@
 #include "Support/TarvikHome.hpp"
 #include "TarvikPlatform/Folders.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Tools/ToolArtifact.hpp"
 #include "TarvikUI/Tools/ToolArtifactCard.hpp"
 #include "TarvikViews/FileManager.hpp"

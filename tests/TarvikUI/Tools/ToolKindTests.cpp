@@ -1,5 +1,5 @@
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Image.hpp"
 

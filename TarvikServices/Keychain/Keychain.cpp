@@ -1,4 +1,4 @@
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include "TarvikPlatform/SecretStore.hpp"
 #include "TarvikPlatform/Text.hpp"

@@ -3,7 +3,7 @@
 #include "Support/TarvikHome.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/Supabase/Account.hpp"
+#include "TarvikServices/Supabase/Account.hpp"
 
 #include <algorithm>
 #include <chrono>

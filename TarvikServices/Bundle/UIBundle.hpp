@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TarvikViews/Color.hpp"
-
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,9 +25,11 @@ public:
         std::filesystem::path fallback;
     };
 
+    // A named colour as the catalog writes it: hexadecimal texts, read into colours by the
+    // interface that draws them.
     struct NamedColor {
-        tarvik::views::Color light;
-        tarvik::views::Color dark;
+        std::string light;
+        std::optional<std::string> dark;
     };
 
     // An image of the catalog; a template image is drawn in one colour through its shape.

@@ -1,9 +1,9 @@
-#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>
 #include <charconv>

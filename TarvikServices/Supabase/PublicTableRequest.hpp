@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikPlatform/Http.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 
 #include <chrono>
 #include <string>

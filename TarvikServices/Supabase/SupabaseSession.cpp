@@ -1,12 +1,12 @@
-#include "TarvikUI/Supabase/SupabaseSession.hpp"
+#include "TarvikServices/Supabase/SupabaseSession.hpp"
 
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/ChatSyncError.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/ChatSyncError.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <future>
 #include <mutex>

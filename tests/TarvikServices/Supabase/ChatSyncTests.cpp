@@ -2,11 +2,11 @@
 #include "Support/ErrorOf.hpp"
 #include "Support/LoopbackServer.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/ChatSync.hpp"
-#include "TarvikUI/Supabase/ChatSyncError.hpp"
-#include "TarvikUI/Supabase/SupabaseSession.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/ChatSync.hpp"
+#include "TarvikServices/Supabase/ChatSyncError.hpp"
+#include "TarvikServices/Supabase/SupabaseSession.hpp"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/ErrorOf.hpp"
 #include "Support/LoopbackServer.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/ChatSyncError.hpp"
-#include "TarvikUI/Supabase/SupabaseSession.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/ChatSyncError.hpp"
+#include "TarvikServices/Supabase/SupabaseSession.hpp"
 
 #include <future>
 

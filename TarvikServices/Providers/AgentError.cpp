@@ -1,6 +1,6 @@
-#include "TarvikUI/Providers/AgentError.hpp"
+#include "TarvikServices/Providers/AgentError.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 std::string TarvikAgentError::errorDescription() const
 {

@@ -1,4 +1,4 @@
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include "Support/TarvikHome.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"

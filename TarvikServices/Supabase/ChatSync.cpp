@@ -1,14 +1,14 @@
-#include "TarvikUI/Supabase/ChatSync.hpp"
+#include "TarvikServices/Supabase/ChatSync.hpp"
 
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Supabase/ChatSyncError.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
-#include "TarvikUI/Supabase/SupabaseSession.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Supabase/ChatSyncError.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseSession.hpp"
 
 namespace {
 

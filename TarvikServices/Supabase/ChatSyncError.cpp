@@ -1,6 +1,6 @@
-#include "TarvikUI/Supabase/ChatSyncError.hpp"
+#include "TarvikServices/Supabase/ChatSyncError.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 TarvikChatSyncError::TarvikChatSyncError(Kind kind, std::string text) : m_kind(kind), m_text(std::move(text))
 {

@@ -1,4 +1,4 @@
-#include "TarvikUI/Supabase/Account.hpp"
+#include "TarvikServices/Supabase/Account.hpp"
 
 #include "TarvikKit/Team/Handle.hpp"
 #include "TarvikPlatform/Http.hpp"
@@ -8,8 +8,8 @@
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include "Support/TarvikHome.hpp"
 #include "TarvikPlatform/Folders.hpp"

@@ -1,10 +1,10 @@
-#include "TarvikUI/Providers/ProviderAddress.hpp"
+#include "TarvikServices/Providers/ProviderAddress.hpp"
 
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Url.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Providers/AgentError.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Providers/AgentError.hpp"
 
 #include <cstdlib>
 

@@ -1,7 +1,6 @@
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 
 #include "TarvikPlatform/ExecutablePath.hpp"
-#include "TarvikUI/DesignSystem/HexColor.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -134,15 +133,12 @@ std::optional<TarvikUIBundle::NamedColor> TarvikUIBundle::namedColor(std::string
             for (const auto& [asset, value] : json->items()) {
                 if (!value.is_object())
                     continue;
-                const auto light = value.contains("light") && value["light"].is_string()
-                                       ? tarvik::colorFromTarvikHex(value["light"].get<std::string>())
-                                       : std::nullopt;
-                if (!light)
+                if (!value.contains("light") || !value["light"].is_string())
                     continue;
-                auto dark = value.contains("dark") && value["dark"].is_string()
-                                ? tarvik::colorFromTarvikHex(value["dark"].get<std::string>())
-                                : std::nullopt;
-                m_cache->colors->emplace(asset, NamedColor{*light, dark.value_or(*light)});
+                NamedColor color{value["light"].get<std::string>(), std::nullopt};
+                if (value.contains("dark") && value["dark"].is_string())
+                    color.dark = value["dark"].get<std::string>();
+                m_cache->colors->emplace(asset, std::move(color));
             }
         }
     }
