@@ -13,13 +13,13 @@
 #include "TarvikKit/Usage/TokenMeter.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
 #include "TarvikUI/Builder/LineCutter.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
 #include "TarvikUI/Builder/StreamReading.hpp"
-#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -9,8 +9,8 @@
 #include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikServices/Supabase/Account.hpp"
 #include "TarvikServices/Supabase/HostedRequest.hpp"
-#include "TarvikUI/Supabase/SupabaseAuth.hpp"
 #include "TarvikServices/Supabase/SupabaseConfig.hpp"
+#include "TarvikUI/Supabase/SupabaseAuth.hpp"
 #include "TarvikViews/UrlOpener.hpp"
 
 #include <cstdio>

@@ -3,9 +3,9 @@
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/ProviderKeys.hpp"
-#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Toolbox/KieConfig.hpp"
 
 #include <termios.h>

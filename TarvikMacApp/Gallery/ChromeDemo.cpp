@@ -2,11 +2,11 @@
 
 #include "TarvikMacApp/Gallery/BetaDemo.hpp"
 #include "TarvikMacApp/Gallery/PhoneStart.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/Builder/ActivitySynth.hpp"
 #include "TarvikUI/Composer/AttachSheet.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
-#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Dialog/TarvikDialog.hpp"
