@@ -9,6 +9,7 @@
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Overloaded.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/AppDocument/AppIcon.hpp"
 #include "TarvikUI/AppDocument/AppPackage.hpp"
@@ -17,7 +18,6 @@
 #include "TarvikUI/Builder/DocumentCheck.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
 #include "TarvikViews/ImageHost.hpp"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/ProviderKeys.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
 
 #include <termios.h>
 #include <unistd.h>

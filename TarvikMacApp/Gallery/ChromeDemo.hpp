@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
 #include "TarvikUI/Creation/Project.hpp"
 #include "TarvikUI/DesignSystem/Mode.hpp"
@@ -7,7 +8,6 @@
 #include "TarvikUI/Dialog/DialogBlock.hpp"
 #include "TarvikUI/Publishing/Beta.hpp"
 #include "TarvikUI/Sidebar/HistoryEntry.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Color.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/View.hpp"

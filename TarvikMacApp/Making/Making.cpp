@@ -7,8 +7,8 @@
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 
 #include <algorithm>
 

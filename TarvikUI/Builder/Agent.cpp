@@ -8,9 +8,9 @@
 #include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikServices/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/StreamReading.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
 
 #include <mutex>
 

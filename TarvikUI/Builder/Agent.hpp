@@ -3,11 +3,11 @@
 #include "TarvikKit/Usage/TokenCount.hpp"
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikServices/Providers/AgentError.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/Builder/Building.hpp"
 #include "TarvikUI/DesignSystem/Mode.hpp"
 #include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 #include "TarvikUI/AppDocument/Stack.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/DocumentCheck.hpp"
@@ -8,7 +9,6 @@
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
 #include "TarvikUI/Builder/StreamReading.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
 
 #include <array>
 #include <exception>

@@ -2,12 +2,12 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/ReplyDecoding.hpp"
 #include "TarvikUI/ModelCatalogue/Model.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
 
 #include <array>
 #include <condition_variable>

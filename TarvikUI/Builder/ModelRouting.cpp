@@ -4,11 +4,11 @@
 #include "TarvikKit/Model/WireShape.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikServices/Providers/ProviderAddress.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/ProviderKeys.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/StreamReading.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
 
 #include <variant>
 

@@ -6,11 +6,11 @@
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikServices/Providers/ProviderAddress.hpp"
+#include "TarvikServices/Toolbox/KieClient.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/Proxy.hpp"
 #include "TarvikUI/Builder/StreamReading.hpp"
-#include "TarvikUI/Toolbox/KieClient.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
 
 #include <variant>
 #include <vector>

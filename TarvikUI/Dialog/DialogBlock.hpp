@@ -1,10 +1,10 @@
 #pragma once
 
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
+#include "TarvikServices/Toolbox/ToolArtifact.hpp"
 #include "TarvikUI/Builder/AgentActivity.hpp"
 #include "TarvikUI/Builder/AgentBuildResult.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
-#include "TarvikUI/Tools/ToolArtifact.hpp"
 
 #include <cstdint>
 #include <map>

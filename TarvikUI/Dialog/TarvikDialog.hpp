@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
 #include "TarvikUI/Creation/Project.hpp"
 #include "TarvikUI/DesignSystem/Mode.hpp"
@@ -11,7 +12,6 @@
 #include "TarvikUI/Skills/Skill.hpp"
 #include "TarvikUI/TarvikVersions/Version.hpp"
 #include "TarvikUI/Tools/TokenText.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 

@@ -1,7 +1,7 @@
 #include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
 
 #include "TarvikServices/Keychain/Keychain.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
 
 namespace tarvik {
 

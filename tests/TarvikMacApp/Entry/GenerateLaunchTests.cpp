@@ -6,7 +6,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
 #include "TarvikServices/Keychain/Keychain.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/TestHost.hpp"
 

@@ -9,12 +9,12 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/AppDocument/AppExample.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/PartialEnvelope.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
 
 #include <gtest/gtest.h>
 

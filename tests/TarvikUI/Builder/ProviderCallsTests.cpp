@@ -8,11 +8,11 @@
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 #include "TarvikUI/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Builder/Agent.hpp"
 #include "TarvikUI/Builder/LineCutter.hpp"
 #include "TarvikUI/ModelCatalogue/ServerCredits.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
 
 #include <gtest/gtest.h>
 

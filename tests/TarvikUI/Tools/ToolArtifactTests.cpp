@@ -1,7 +1,7 @@
 #include "Support/TarvikHome.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
-#include "TarvikUI/Tools/ToolArtifact.hpp"
+#include "TarvikServices/Toolbox/ToolArtifact.hpp"
 #include "TarvikUI/Tools/ToolArtifactCard.hpp"
 #include "TarvikViews/FileManager.hpp"
 #include "TarvikViews/TestHost.hpp"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "TarvikPlatform/JsonFwd.hpp"
-#include "TarvikUI/Publishing/ReviewFacts.hpp"
-#include "TarvikUI/Toolbox/KieTask.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
+#include "TarvikServices/Records/PageFetch.hpp"
+#include "TarvikServices/Toolbox/KieTask.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 
 #include <cstddef>
 #include <functional>

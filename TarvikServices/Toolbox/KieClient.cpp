@@ -1,4 +1,4 @@
-#include "TarvikUI/Toolbox/KieClient.hpp"
+#include "TarvikServices/Toolbox/KieClient.hpp"
 
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
@@ -7,10 +7,10 @@
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikServices/Providers/ProviderAddress.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
-#include "TarvikUI/Toolbox/KieReplyReading.hpp"
-#include "TarvikUI/Tools/ToolArtifact.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
+#include "TarvikServices/Toolbox/KieReplyReading.hpp"
+#include "TarvikServices/Toolbox/ToolArtifact.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "TarvikUI/Toolbox/KieError.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 
 #include "TarvikServices/Bundle/L10n.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
 
 std::string TarvikKieError::errorDescription() const
 {

@@ -1,4 +1,4 @@
-#include "TarvikUI/Tools/Tool.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 
 #include "TarvikServices/Bundle/L10n.hpp"
 

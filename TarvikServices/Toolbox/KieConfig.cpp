@@ -1,4 +1,4 @@
-#include "TarvikUI/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
 
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Text.hpp"

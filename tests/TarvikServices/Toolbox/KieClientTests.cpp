@@ -8,9 +8,9 @@
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikServices/Keychain/Keychain.hpp"
-#include "TarvikUI/Toolbox/KieClient.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
+#include "TarvikServices/Toolbox/KieClient.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
-#include "TarvikUI/Toolbox/KieClient.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
-#include "TarvikUI/Toolbox/KieReplyReading.hpp"
+#include "TarvikServices/Toolbox/KieClient.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
+#include "TarvikServices/Toolbox/KieReplyReading.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TarvikUI/Tools/ToolArtifact.hpp"
+#include "TarvikServices/Toolbox/ToolArtifact.hpp"
 
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Beneath.hpp"
