@@ -7,7 +7,7 @@
 
 #include "BigAppDocument.hpp"
 
-#include "TarvikUI/AppDocument/DocumentRepair.hpp"
+#include "TarvikServices/AppDocument/DocumentRepair.hpp"
 
 #include <benchmark/benchmark.h>
 

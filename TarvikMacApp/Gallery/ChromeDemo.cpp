@@ -2,9 +2,9 @@
 
 #include "TarvikMacApp/Gallery/BetaDemo.hpp"
 #include "TarvikMacApp/Gallery/PhoneStart.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/Builder/ActivitySynth.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
-#include "TarvikUI/Builder/ActivitySynth.hpp"
 #include "TarvikUI/Composer/AttachSheet.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "TarvikServices/Records/Mode.hpp"
 #include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
 #include "TarvikUI/Creation/Project.hpp"
-#include "TarvikUI/DesignSystem/Mode.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/Dialog/DialogBlock.hpp"
 #include "TarvikUI/Publishing/Beta.hpp"

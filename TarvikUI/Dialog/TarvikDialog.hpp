@@ -2,11 +2,11 @@
 
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikServices/Records/Mode.hpp"
+#include "TarvikServices/Records/Platform.hpp"
 #include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
 #include "TarvikUI/Creation/Project.hpp"
-#include "TarvikUI/DesignSystem/Mode.hpp"
-#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikUI/Dialog/DialogBlock.hpp"
 #include "TarvikUI/Mention/MentionItem.hpp"
 #include "TarvikUI/Skills/Skill.hpp"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "TarvikServices/Records/Mode.hpp"
+#include "TarvikServices/Records/Platform.hpp"
 #include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
-#include "TarvikUI/DesignSystem/Mode.hpp"
-#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikUI/Mention/MentionItem.hpp"
 #include "TarvikUI/Sidebar/HistoryEntry.hpp"
 #include "TarvikUI/Skills/Skill.hpp"

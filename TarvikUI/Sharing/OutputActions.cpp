@@ -1,7 +1,7 @@
 #include "TarvikUI/Sharing/OutputActions.hpp"
 
+#include "TarvikServices/AppDocument/Stack.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
-#include "TarvikUI/AppDocument/Stack.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikUI/Sharing/Preview.hpp"
 
 #include "TarvikServices/Bundle/L10n.hpp"
-#include "TarvikUI/AppDocument/AppIcon.hpp"
+#include "TarvikUI/AppRuntime/AppIcon.hpp"
 #include "TarvikUI/AppRuntime/AppRuntimeView.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"

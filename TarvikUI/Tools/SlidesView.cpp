@@ -2,6 +2,7 @@
 
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Tools/MarkdownText.hpp"

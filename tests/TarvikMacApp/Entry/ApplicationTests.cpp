@@ -7,9 +7,9 @@
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/AppDocument/DocumentBudget.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
-#include "TarvikUI/AppDocument/DocumentBudget.hpp"
 #include "TarvikUI/TarvikDrive/DrivePlan.hpp"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikServices/Keychain/Keychain.hpp"
-#include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
+#include "TarvikServices/ModelCatalogue/AgentRequest.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikServices/Keychain/Keychain.hpp"
-#include "TarvikUI/ModelCatalogue/ServerCredits.hpp"
+#include "TarvikServices/ModelCatalogue/ServerCredits.hpp"
 
 #include <condition_variable>
 #include <deque>

@@ -1,5 +1,5 @@
 #include "Support/TarvikHome.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikUI/TarvikDrive/DriveSession.hpp"
 
 #include <gtest/gtest.h>

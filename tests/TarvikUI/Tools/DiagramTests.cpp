@@ -1,3 +1,4 @@
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikUI/Tools/DiagramLayout.hpp"
 #include "TarvikUI/Tools/DiagramView.hpp"
 #include "TarvikUI/Tools/Mermaid.hpp"
