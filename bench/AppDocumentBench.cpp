@@ -6,7 +6,7 @@
 
 #include "Support/BigAppDocument.hpp"
 
-#include "TarvikUI/AppDocument/DocumentRepair.hpp"
+#include "TarvikServices/AppDocument/DocumentRepair.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
 
 #include <benchmark/benchmark.h>

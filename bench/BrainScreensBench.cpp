@@ -5,7 +5,7 @@
 // (goal: at most 16 ms).
 #include "GuiBenchMain.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
 #include "TarvikUI/SystemScreen/SystemScreen.hpp"
 #include "TarvikViews/Observation.hpp"

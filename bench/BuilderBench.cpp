@@ -13,13 +13,13 @@
 #include "TarvikKit/Usage/TokenMeter.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Builder/Agent.hpp"
-#include "TarvikUI/Builder/DocumentCheck.hpp"
-#include "TarvikUI/Builder/LineCutter.hpp"
-#include "TarvikUI/Builder/PartialEnvelope.hpp"
-#include "TarvikUI/Builder/ReplyDecoding.hpp"
-#include "TarvikUI/Builder/StreamReading.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Builder/Agent.hpp"
+#include "TarvikServices/Builder/DocumentCheck.hpp"
+#include "TarvikServices/Builder/LineCutter.hpp"
+#include "TarvikServices/Builder/PartialEnvelope.hpp"
+#include "TarvikServices/Builder/ReplyDecoding.hpp"
+#include "TarvikServices/Builder/StreamReading.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // still characters in a scrolling list (26 points, not bobbing, not working; target under 0.2 ms:
 // they ask for no frames). The first use of the roster: both resources read, seven agents scanned
 // and verified (target under 20 ms).
+#include "TarvikServices/Bundle/UIBundle.hpp"
 #include "TarvikUI/AgentCharacters/AgentPalette.hpp"
 #include "TarvikUI/AgentCharacters/AgentPlanet.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
 #include "TarvikViews/ImageHost.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/TestHost.hpp"

@@ -11,7 +11,7 @@
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <cstdlib>

@@ -12,8 +12,8 @@
 #include "TarvikMacApp/Gallery/PhoneDemo.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Dialog/TarvikDialog.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/TestHost.hpp"
 

@@ -10,7 +10,7 @@
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <cstdio>

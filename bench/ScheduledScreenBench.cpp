@@ -5,7 +5,7 @@
 // Pausing: the frame after one task's pause button is pressed, with 1,000 tasks, against a repaint
 // of the same window with nothing changed (target: at most 3x; only the rows in view are rebuilt).
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/PhoneStart/Scheduled.hpp"
 #include "TarvikViews/ImageHost.hpp"
 #include "TarvikViews/TestHost.hpp"

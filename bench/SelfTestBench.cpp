@@ -11,7 +11,7 @@
 #include "TarvikMacApp/SelfTest/SelfTestChecks.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikViews/ImageHost.hpp"
 #include "TarvikViews/Stacks.hpp"
 

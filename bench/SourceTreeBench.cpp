@@ -9,8 +9,8 @@
 // over that time (target: at most 1.3).
 
 #include "TarvikPlatform/AtomicFile.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
-#include "TarvikUI/AppDocument/SourceTree.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/SourceTree.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -8,7 +8,7 @@
 #include "TarvikKit/SystemModel/UniverseComparison.hpp"
 #include "TarvikKit/SystemModel/World.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
 #include "TreeBrain.hpp"
 

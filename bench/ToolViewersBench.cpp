@@ -21,7 +21,8 @@
 // First frames are drawn off screen at scale 2.
 
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/AppDocument/SourceFile.hpp"
+#include "TarvikServices/AppDocument/SourceFile.hpp"
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikUI/Tools/CodeView.hpp"
 #include "TarvikUI/Tools/DiagramLayout.hpp"
 #include "TarvikUI/Tools/DiagramView.hpp"

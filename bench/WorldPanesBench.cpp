@@ -6,7 +6,7 @@
 #include "GuiBenchMain.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbWindow/SampleUniverses.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
 #include "TarvikUI/WorldScreen/LivingPane.hpp"
 #include "TarvikUI/WorldScreen/SimulatePane.hpp"

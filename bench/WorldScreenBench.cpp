@@ -5,7 +5,7 @@
 // other panes are measured on their own by the world panes benchmark.
 #include "GuiBenchMain.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
 #include "TarvikUI/WorldScreen/WorldScreen.hpp"
 #include "TarvikViews/Observation.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikMacApp/AccountStore/BuilderSignIn.hpp"
 
 #include "TarvikMacApp/AccountStore/OrbAuth.hpp"
-#include "TarvikUI/Builder/Proxy.hpp"
+#include "TarvikServices/Builder/Proxy.hpp"
 
 #include <mutex>
 #include <stop_token>

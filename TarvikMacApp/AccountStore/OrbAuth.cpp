@@ -6,11 +6,11 @@
 #include "TarvikPlatform/Random.hpp"
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/Account.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/Account.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
 #include "TarvikViews/UrlOpener.hpp"
 
 #include <cstdio>

@@ -3,8 +3,8 @@
 #include "TarvikKit/Usage/TokenCount.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <iterator>
 #include <limits>

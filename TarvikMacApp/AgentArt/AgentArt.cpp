@@ -4,7 +4,7 @@
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/SafeName.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/FilePanels.hpp"
 #include "TarvikViews/Image.hpp"

@@ -4,10 +4,10 @@
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikMacApp/AgentTools/ComputerClient.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/AgentTools/BackendFunction.hpp"
 
-#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 
 namespace tarvik::backendFunction {
 

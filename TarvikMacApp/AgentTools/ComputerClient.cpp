@@ -1,8 +1,8 @@
 #include "TarvikMacApp/AgentTools/ComputerClient.hpp"
 
 #include "TarvikPlatform/Http.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 namespace backendFunction = tarvik::backendFunction;
 namespace hosted = tarvik::hosted;

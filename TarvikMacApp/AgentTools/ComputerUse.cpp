@@ -3,7 +3,7 @@
 #include "TarvikKit/Trust/Content.hpp"
 #include "TarvikKit/Trust/SecretScanner.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <string_view>
 #include <vector>

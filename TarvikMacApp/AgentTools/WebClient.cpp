@@ -1,8 +1,8 @@
 #include "TarvikMacApp/AgentTools/WebClient.hpp"
 
 #include "TarvikPlatform/Http.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>
 

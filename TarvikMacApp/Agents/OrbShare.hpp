@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Agent/AgentDefinition.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
-#include "TarvikUI/AppDocument/DocumentBudget.hpp"
+#include "TarvikServices/AppDocument/DocumentBudget.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
 #include "TarvikViews/WindowHost.hpp"

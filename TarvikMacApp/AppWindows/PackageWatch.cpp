@@ -6,7 +6,7 @@
 #include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikServices/AppDocument/AppPackage.hpp"
 
 #include <QFileSystemWatcher>
 #include <QTimer>

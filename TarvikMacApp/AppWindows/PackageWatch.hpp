@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikPlatform/WorkHandoff.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 
 #include <filesystem>
 #include <functional>

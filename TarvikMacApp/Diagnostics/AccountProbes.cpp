@@ -6,7 +6,7 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -11,7 +11,7 @@
 #include "TarvikMacApp/Pipeline/Routing.hpp"
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
 
 #include <algorithm>

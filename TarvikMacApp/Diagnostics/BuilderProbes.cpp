@@ -13,8 +13,8 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 #include "TarvikUI/Connectors/ConnectorRequest.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -9,7 +9,7 @@
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 
 #include <algorithm>
 #include <charconv>

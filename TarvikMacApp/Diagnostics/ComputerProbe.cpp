@@ -5,7 +5,7 @@
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -4,12 +4,12 @@
 #include "TarvikMacApp/Diagnostics/GoogleCheck.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Connectors/CalendarConnector.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
 #include "TarvikUI/Connectors/DriveConnector.hpp"
 #include "TarvikUI/Connectors/GoogleToken.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <algorithm>
 #include <set>

@@ -2,8 +2,8 @@
 
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -2,8 +2,8 @@
 
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikMacApp/Diagnostics/ScenarioReport.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
 
 #include <map>
 #include <memory>

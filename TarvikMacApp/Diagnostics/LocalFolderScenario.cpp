@@ -8,7 +8,7 @@
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 
 #include <algorithm>
 #include <exception>

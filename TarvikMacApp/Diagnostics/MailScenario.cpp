@@ -2,10 +2,10 @@
 
 #include "TarvikMacApp/Diagnostics/GoogleCheck.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
 #include "TarvikUI/Connectors/GmailConnector.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <memory>
 

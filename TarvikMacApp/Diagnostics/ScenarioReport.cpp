@@ -2,7 +2,7 @@
 
 #include "TarvikMacApp/Diagnostics/MacScenario.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <cstdio>
 

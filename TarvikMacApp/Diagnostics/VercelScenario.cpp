@@ -2,8 +2,8 @@
 
 #include "TarvikMacApp/Diagnostics/ScenarioReport.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Connectors/ConnectorRequest.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
 
 #include <chrono>
 #include <cstdlib>

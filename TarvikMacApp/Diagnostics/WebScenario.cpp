@@ -9,7 +9,7 @@
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikMacApp/Pipeline/MacReply.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 
 #include <memory>
 #include <optional>

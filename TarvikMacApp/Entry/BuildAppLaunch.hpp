@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TarvikUI/Builder/AgentBuildResult.hpp"
-#include "TarvikUI/DesignSystem/Mode.hpp"
-#include "TarvikUI/DesignSystem/Platform.hpp"
+#include "TarvikServices/Builder/AgentBuildResult.hpp"
+#include "TarvikServices/Records/Mode.hpp"
+#include "TarvikServices/Records/Platform.hpp"
 
 #include <cstddef>
 #include <cstdio>

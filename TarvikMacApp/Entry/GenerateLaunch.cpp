@@ -9,8 +9,8 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Url.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
 #include "TarvikUI/Library/Library.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
 
 #include <poll.h>
 #include <sys/eventfd.h>

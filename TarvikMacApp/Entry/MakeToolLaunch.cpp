@@ -5,8 +5,8 @@
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/Builder/Agent.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
+#include "TarvikServices/Builder/Agent.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 
 #include <poll.h>
 #include <sys/eventfd.h>

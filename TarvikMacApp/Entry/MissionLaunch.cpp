@@ -16,7 +16,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 
 #include <cerrno>
 #include <cstdlib>

@@ -9,15 +9,16 @@
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Overloaded.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
-#include "TarvikUI/AppDocument/AppIcon.hpp"
-#include "TarvikUI/AppDocument/AppPackage.hpp"
-#include "TarvikUI/AppDocument/MadeApps.hpp"
-#include "TarvikUI/Builder/Agent.hpp"
-#include "TarvikUI/Builder/DocumentCheck.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/AppDocument/AppPackage.hpp"
+#include "TarvikServices/AppDocument/MadeApps.hpp"
+#include "TarvikServices/Builder/Agent.hpp"
+#include "TarvikServices/Builder/DocumentCheck.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
+#include "TarvikUI/AppRuntime/AppIcon.hpp"
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikUI/Drive/DrivePlan.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
 #include "TarvikViews/ImageHost.hpp"
 
 #include <QApplication>
@@ -334,7 +335,7 @@ std::optional<std::string> TarvikPlayAppLaunch::sharedCode(const std::string& so
 
 std::string TarvikPlayAppLaunch::description(const TarvikAppDocument& document)
 {
-    const TarvikResolvedTheme theme = document.resolvedTheme();
+    const TarvikResolvedTheme theme(document.effectiveTheme());
     std::string text = "App: " + printable(document.name) + "\n";
     if (document.tagline)
         text += "Tagline: " + printable(*document.tagline) + "\n";

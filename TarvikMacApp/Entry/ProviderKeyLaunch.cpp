@@ -3,10 +3,10 @@
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/Builder/Agent.hpp"
-#include "TarvikUI/Builder/ProviderKeys.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Builder/Agent.hpp"
+#include "TarvikServices/Builder/ProviderKeys.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
 
 #include <termios.h>
 #include <unistd.h>

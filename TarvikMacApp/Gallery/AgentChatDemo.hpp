@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/Builder/Building.hpp"
+#include "TarvikServices/Builder/Building.hpp"
 #include "TarvikUI/Chat/ChatPeer.hpp"
 #include "TarvikViews/View.hpp"
 

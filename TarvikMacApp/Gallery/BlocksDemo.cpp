@@ -1,9 +1,9 @@
 #include "TarvikMacApp/Gallery/BlocksDemo.hpp"
 
-#include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/Builder/ActivitySynth.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
-#include "TarvikUI/Builder/ActivitySynth.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Dialog/TarvikDialog.hpp"
 #include "TarvikViews/Observation.hpp"
 

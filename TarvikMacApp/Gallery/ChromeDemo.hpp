@@ -1,13 +1,13 @@
 #pragma once
 
+#include "TarvikServices/Records/Mode.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
 #include "TarvikUI/Creation/Project.hpp"
-#include "TarvikUI/DesignSystem/Mode.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/Dialog/DialogBlock.hpp"
 #include "TarvikUI/Publishing/Beta.hpp"
 #include "TarvikUI/Sidebar/HistoryEntry.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Color.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/View.hpp"

@@ -1,8 +1,8 @@
 #include "TarvikMacApp/Gallery/DiffDemo.hpp"
 
-#include "TarvikUI/AppDocument/AppExample.hpp"
-#include "TarvikUI/Builder/ActivitySynth.hpp"
-#include "TarvikUI/Builder/MockBuilder.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/Builder/ActivitySynth.hpp"
+#include "TarvikServices/Builder/MockBuilder.hpp"
 #include "TarvikUI/Chat/DiffSnippetView.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TarvikUI/Builder/AgentActivity.hpp"
-#include "TarvikUI/Builder/AgentBuildResult.hpp"
+#include "TarvikServices/Builder/AgentActivity.hpp"
+#include "TarvikServices/Builder/AgentBuildResult.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <optional>

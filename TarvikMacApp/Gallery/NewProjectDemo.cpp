@@ -1,10 +1,10 @@
 #include "TarvikMacApp/Gallery/NewProjectDemo.hpp"
 
 #include "TarvikMacApp/Gallery/PickedImage.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Creation/NewProjectSheet.hpp"
 #include "TarvikUI/Creation/ProjectMark.hpp"
 #include "TarvikUI/DesignSystem/IconButton.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"

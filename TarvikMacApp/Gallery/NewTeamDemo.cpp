@@ -1,9 +1,9 @@
 #include "TarvikMacApp/Gallery/NewTeamDemo.hpp"
 
 #include "TarvikMacApp/Model/MacModel.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
 #include "TarvikUI/Creation/NewTeamSheet.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"

@@ -2,7 +2,7 @@
 
 #include "TarvikKit/Link/LinkTurn.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
-#include "TarvikUI/Builder/Agent.hpp"
+#include "TarvikServices/Builder/Agent.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
 #include "TarvikUI/Dialog/DialogBlock.hpp"
 #include "TarvikUI/Versions/VersionHistory.hpp"

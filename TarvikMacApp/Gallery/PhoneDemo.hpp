@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/Tools/Tool.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Gallery/PhoneStart.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/PhoneStart/StartScreen.hpp"
 
 #include <chrono>

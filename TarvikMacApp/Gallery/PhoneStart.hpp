@@ -2,9 +2,9 @@
 
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Time.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/PhoneStart/SpeculatePolicy.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 

@@ -3,8 +3,8 @@
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileError.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Composer/ComposerBrief.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/FilePanels.hpp"
 
 #include <QStandardPaths>

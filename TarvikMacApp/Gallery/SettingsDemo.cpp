@@ -3,12 +3,12 @@
 #include "TarvikMacApp/Gallery/ProfileDemo.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/Http.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
+#include "TarvikServices/Supabase/ChatSyncError.hpp"
+#include "TarvikServices/Supabase/SupabaseSession.hpp"
 #include "TarvikUI/Composer/ModelSheet.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
-#include "TarvikUI/Supabase/ChatSyncError.hpp"
-#include "TarvikUI/Supabase/SupabaseSession.hpp"
 
 #include <exception>
 

@@ -1,15 +1,15 @@
 #include "TarvikMacApp/Gallery/SignInDemo.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Supabase/Account.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 #include "TarvikUI/DesignSystem/Card.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/ViewWork.hpp"
 #include "TarvikUI/SignIn/SignInScreen.hpp"
-#include "TarvikUI/Supabase/Account.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
 #include "TarvikViews/Text.hpp"
 
 #include <exception>

@@ -5,7 +5,7 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Url.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikEngine/Web.hpp"
-#include "TarvikUI/Toolbox/KieClient.hpp"
+#include "TarvikServices/Toolbox/KieClient.hpp"
 
 // The generation-service client the application's windows use: the shared HTTP client, and a
 // job's result file read through the address-checked page fetcher. Result files come from public

@@ -6,9 +6,9 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Url.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 
 #include <algorithm>
 

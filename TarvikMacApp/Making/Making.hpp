@@ -1,9 +1,9 @@
 #pragma once
 
 #include "TarvikPlatform/WorkHandoff.hpp"
+#include "TarvikServices/Toolbox/KieClient.hpp"
+#include "TarvikServices/Toolbox/ToolArtifact.hpp"
 #include "TarvikUI/Library/Library.hpp"
-#include "TarvikUI/Toolbox/KieClient.hpp"
-#include "TarvikUI/Tools/ToolArtifact.hpp"
 #include "TarvikViews/Observation.hpp"
 
 #include <map>

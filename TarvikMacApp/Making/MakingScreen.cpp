@@ -2,12 +2,12 @@
 
 #include "TarvikMacApp/Making/Making.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Connectors/ConnectorSheetParts.hpp"
 #include "TarvikUI/DesignScreen/DesignScreen.hpp"
 #include "TarvikUI/DesignScreen/ToolPlate.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikMacApp/MenuBar/MenuBar.hpp"
 
 #include "TarvikMacApp/MenuBar/MenuBarSilhouette.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 #include "TarvikViews/LoadedImage.hpp"
 #include "TarvikViews/StatusItem.hpp"
 #include "TarvikViews/View.hpp"

@@ -15,7 +15,7 @@
 #include "TarvikMacApp/Missions/MissionVerifier.hpp"
 #include "TarvikMacApp/Pipeline/FunctionTransport.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Url.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <array>
 #include <charconv>

@@ -14,7 +14,7 @@
 #include "TarvikMacApp/Missions/MissionRunner.hpp"
 #include "TarvikMacApp/Pipeline/FunctionTransport.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 
 #include <algorithm>
 #include <set>

@@ -12,7 +12,7 @@
 #include "TarvikMacApp/Pipeline/FunctionTransport.hpp"
 #include "TarvikMacApp/TeamStore/OrbTeam.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 
 #include <algorithm>
 

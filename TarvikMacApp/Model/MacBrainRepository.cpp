@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Model/MacBrainRepository.hpp"
 
 #include "TarvikMacApp/Model/MacModel.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
 
 #include <stdexcept>

@@ -5,9 +5,9 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
 #include "TarvikUI/Team/SystemState.hpp"
 
 #include <QColor>

@@ -37,7 +37,7 @@
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Team/TeamModel.hpp"
 #include "TarvikViews/Observation.hpp"
 

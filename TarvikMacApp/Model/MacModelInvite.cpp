@@ -3,9 +3,9 @@
 #include "TarvikMacApp/Agents/OrbShare.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Url.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 #include "TarvikUI/Creation/InviteClient.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbPet/OrbPetWindow.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 
 void TarvikMacModel::switchPet()
 {

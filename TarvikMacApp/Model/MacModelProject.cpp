@@ -3,7 +3,7 @@
 #include "TarvikMacApp/OrbPet/OrbPetWindow.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
 #include "TarvikUI/DesignSystem/Orb.hpp"
 

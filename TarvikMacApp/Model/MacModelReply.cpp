@@ -6,8 +6,8 @@
 #include "TarvikMacApp/Model/ReplyLoop.hpp"
 #include "TarvikMacApp/Pipeline/Brief.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikUI/Team/SystemState.hpp"
 
 #include <algorithm>

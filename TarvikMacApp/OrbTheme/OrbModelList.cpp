@@ -1,7 +1,7 @@
 #include "TarvikMacApp/OrbTheme/OrbModelList.hpp"
 
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Shape.hpp"

@@ -10,8 +10,8 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>
 #include <array>

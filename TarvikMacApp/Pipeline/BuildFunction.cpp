@@ -4,7 +4,7 @@
 #include "TarvikKit/Model/ModelTable.hpp"
 #include "TarvikKit/Model/RequestWriter.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 
 namespace tarvik::buildFunction {
 

@@ -11,9 +11,9 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
-#include "TarvikUI/ModelCatalogue/ServerCredits.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/ServerCredits.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <cmath>
 

@@ -7,8 +7,8 @@
 #include "TarvikMacApp/Pipeline/ChatRun.hpp"
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "TarvikMacApp/Pipeline/MacReply.hpp"
 
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 TarvikMacRunError::TarvikMacRunError(Kind kind, int status, std::string text, bool cutOff)
     : m_kind(kind), m_status(status), m_text(std::move(text)), m_cutOff(cutOff), m_description(errorDescription())

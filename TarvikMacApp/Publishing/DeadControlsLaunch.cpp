@@ -4,7 +4,7 @@
 #include "TarvikPlatform/Regex.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UniqueFd.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Publishing/DeadControlScan.hpp"
 
 #include <algorithm>

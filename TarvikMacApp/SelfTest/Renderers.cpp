@@ -23,12 +23,12 @@
 #include "TarvikMacApp/Teams/OrbPicker.hpp"
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 #include "TarvikUI/DesignSystem/Orb.hpp"
 #include "TarvikUI/DesignSystem/OrbAgents.hpp"
 #include "TarvikUI/DesignSystem/OrbAvatar.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
 #include "TarvikViews/Views.hpp"
 
 namespace TarvikMacSelfTest {

@@ -1,8 +1,8 @@
 #include "TarvikUI/Account/Avatar.hpp"
 
+#include "TarvikServices/Supabase/Account.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/Supabase/Account.hpp"
 #include "TarvikViews/AsyncImage.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Shape.hpp"

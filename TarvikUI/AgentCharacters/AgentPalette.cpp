@@ -2,9 +2,9 @@
 
 #include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 #include "TarvikUI/AgentCharacters/AgentResource.hpp"
 #include "TarvikUI/DesignSystem/HexColor.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
 
 #include <algorithm>
 

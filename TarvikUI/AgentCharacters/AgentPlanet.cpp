@@ -1,8 +1,8 @@
 #include "TarvikUI/AgentCharacters/AgentPlanet.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AgentCharacters/AgentArt.hpp"
 #include "TarvikUI/AgentCharacters/AgentClock.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/Canvas.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/TimelineView.hpp"

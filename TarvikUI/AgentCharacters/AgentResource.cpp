@@ -2,7 +2,7 @@
 
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/FileError.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 
 #include <cstdint>
 #include <vector>

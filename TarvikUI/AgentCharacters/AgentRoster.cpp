@@ -5,8 +5,8 @@
 #include "TarvikKit/Team/AgentScanner.hpp"
 #include "TarvikKit/Team/AgentVerifier.hpp"
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 #include "TarvikUI/AgentCharacters/AgentResource.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
 
 #include <algorithm>
 #include <map>

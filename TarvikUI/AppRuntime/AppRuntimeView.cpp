@@ -1,7 +1,8 @@
 #include "TarvikUI/AppRuntime/AppRuntimeView.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppRuntime/ElementView.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Navigation.hpp"
@@ -17,7 +18,7 @@ using ScreenPath = Binding<std::vector<std::string>>;
 // What one screen looks like; a screen that is not there shows a placeholder.
 View screenBody(const std::shared_ptr<TarvikAppStore>& store, const TarvikScreenDoc* screen, const ScreenPath& path)
 {
-    const TarvikResolvedTheme theme = store->document.get().resolvedTheme();
+    const TarvikResolvedTheme theme(store->document.get().effectiveTheme());
     if (!screen)
         return VStack(VStackOptions{.spacing = 12},
                       {
@@ -81,7 +82,7 @@ View TarvikAppRuntimeView::body(ViewContext& context) const
     const auto revealRun = context.state<long long>("revealRun", 0);
     const bool reduceMotion = context.env<ReduceMotionKey>();
     const auto schedule = context.scheduler();
-    const TarvikResolvedTheme theme = store->document.get().resolvedTheme();
+    const TarvikResolvedTheme theme(store->document.get().effectiveTheme());
     const auto reveal = [revealed, revealRun, reduceMotion, schedule] {
         const long long run = revealRun.get() + 1;
         revealRun.set(run);

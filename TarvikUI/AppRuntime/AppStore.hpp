@@ -3,7 +3,7 @@
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Uuid.hpp"
 #include "TarvikPlatform/WorkHandoff.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikViews/Observation.hpp"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "TarvikKit/Work/Phrasebook.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/GeometryReader.hpp"
 #include "TarvikViews/Layout.hpp"

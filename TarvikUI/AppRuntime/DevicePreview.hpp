@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarvikPlatform/EnumNames.hpp"
+#include "TarvikServices/Records/Platform.hpp"
 #include "TarvikUI/AppRuntime/LiveCursor.hpp"
-#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <array>

@@ -1,5 +1,5 @@
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppRuntime/ElementDrawing.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/GeometryReader.hpp"
 #include "TarvikViews/Image.hpp"

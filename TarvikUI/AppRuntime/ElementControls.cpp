@@ -1,5 +1,6 @@
 #include "TarvikUI/AppRuntime/DriveTarget.hpp"
 #include "TarvikUI/AppRuntime/ElementDrawing.hpp"
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Shape.hpp"

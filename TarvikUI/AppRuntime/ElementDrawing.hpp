@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvikUI/AppRuntime/ElementView.hpp"
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "TarvikUI/AppRuntime/ElementDrawing.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikUI/DesignSystem/AnimateDigits.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Shape.hpp"

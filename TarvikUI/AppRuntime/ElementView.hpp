@@ -1,8 +1,9 @@
 #pragma once
 
-#include "TarvikUI/AppDocument/AppDocument.hpp"
-#include "TarvikUI/AppDocument/DrawnNumbers.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/DrawnNumbers.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <cstddef>

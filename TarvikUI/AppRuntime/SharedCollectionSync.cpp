@@ -2,9 +2,9 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Time.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
-#include "TarvikUI/Supabase/PublicTableRequest.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/PublicTableRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <string_view>
 

@@ -4,7 +4,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/SharedWork.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,10 +2,10 @@
 
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppRuntime/DevicePreview.hpp"
 #include "TarvikUI/Chat/AgentNotice.hpp"
 #include "TarvikUI/Chat/ChatIntent.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 
 #include <algorithm>

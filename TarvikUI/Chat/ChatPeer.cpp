@@ -3,7 +3,7 @@
 #include "TarvikKit/HashCombine.hpp"
 #include "TarvikKit/Usage/Calendar.hpp"
 #include "TarvikPlatform/DateFormat.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include <cmath>
 

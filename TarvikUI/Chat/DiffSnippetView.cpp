@@ -1,7 +1,7 @@
 #include "TarvikUI/Chat/DiffSnippetView.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Haptics.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Controls.hpp"

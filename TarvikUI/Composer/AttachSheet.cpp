@@ -1,6 +1,7 @@
 #include "TarvikUI/Composer/AttachSheet.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Composer/AttachSource.hpp"
 #include "TarvikUI/Connectors/ConnectorRegistry.hpp"
 #include "TarvikUI/Connectors/FigmaImportSheet.hpp"
@@ -9,7 +10,6 @@
 #include "TarvikUI/DesignSystem/Chip.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/Row.hpp"
 #include "TarvikUI/DesignSystem/SearchField.hpp"

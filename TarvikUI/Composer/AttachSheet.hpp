@@ -1,9 +1,9 @@
 #pragma once
 
+#include "TarvikServices/Records/Mode.hpp"
+#include "TarvikServices/Records/Platform.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/Connectors/Connector.hpp"
-#include "TarvikUI/DesignSystem/Mode.hpp"
-#include "TarvikUI/DesignSystem/Platform.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikServices/Records/Mode.hpp"
+#include "TarvikServices/Records/Platform.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/Composer/Dictation.hpp"
 #include "TarvikUI/Connectors/PluginHash.hpp"
-#include "TarvikUI/DesignSystem/Mode.hpp"
-#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikUI/Mention/MentionItem.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 

@@ -1,6 +1,6 @@
 #include "TarvikUI/Composer/Dictation.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include <chrono>
 #include <random>

@@ -1,9 +1,9 @@
 #include "TarvikUI/Composer/ModelSheet.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikUI/DesignSystem/GlassControls.hpp"
 #include "TarvikUI/DesignSystem/Haptics.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"

@@ -1,8 +1,8 @@
 #include "TarvikUI/Composer/PlatformSheet.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikUI/DesignSystem/GlassControls.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/PlatformGlyph.hpp"
 #include "TarvikUI/DesignSystem/SheetSurface.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"

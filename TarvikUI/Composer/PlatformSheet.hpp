@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/DesignSystem/Platform.hpp"
+#include "TarvikServices/Records/Platform.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 

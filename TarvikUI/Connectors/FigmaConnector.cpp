@@ -3,8 +3,8 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Connectors/ConnectorRequest.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "TarvikUI/Connectors/FigmaImportSheet.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Connectors/ConnectorSheetParts.hpp"
 #include "TarvikUI/Connectors/FigmaConnector.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Row.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"

@@ -1,10 +1,10 @@
 #include "TarvikUI/Connectors/GoogleToken.hpp"
 
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
 
 #include <mutex>
 

@@ -1,8 +1,8 @@
 #include "TarvikUI/Connectors/NotionConnector.hpp"
 
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Connectors/ConnectorRequest.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 
 #include <chrono>
 

@@ -2,9 +2,9 @@
 
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Connectors/ConnectorRequest.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
 
 namespace {
 

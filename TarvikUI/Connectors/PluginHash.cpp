@@ -1,8 +1,8 @@
 #include "TarvikUI/Connectors/PluginHash.hpp"
 
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 
 #include <algorithm>
 

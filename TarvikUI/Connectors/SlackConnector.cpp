@@ -1,9 +1,9 @@
 #include "TarvikUI/Connectors/SlackConnector.hpp"
 
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Connectors/ConnectorRequest.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <algorithm>
 #include <array>

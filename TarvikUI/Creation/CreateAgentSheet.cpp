@@ -2,12 +2,12 @@
 
 #include "TarvikKit/Team/AgentRoleReader.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AgentCharacters/AgentPlanet.hpp"
 #include "TarvikUI/AgentCharacters/AgentSheetParts.hpp"
 #include "TarvikUI/Creation/CreateAgentModel.hpp"
 #include "TarvikUI/Creation/HandleProblemText.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"

@@ -1,6 +1,6 @@
 #include "TarvikUI/Creation/HandleProblemText.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 std::string tarvikHandleProblemText(TarvikHandle::Problem problem)
 {

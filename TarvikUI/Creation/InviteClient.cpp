@@ -3,8 +3,8 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Url.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 namespace {
 

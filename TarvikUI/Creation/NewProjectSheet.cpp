@@ -1,10 +1,10 @@
 #include "TarvikUI/Creation/NewProjectSheet.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Creation/ProjectMark.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikUI/Creation/Project.hpp"
 
 #include "TarvikKit/HashCombine.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 namespace TarvikUI::projectKind {
 

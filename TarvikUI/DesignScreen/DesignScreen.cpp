@@ -1,9 +1,9 @@
 #include "TarvikUI/DesignScreen/DesignScreen.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignScreen/ToolPlate.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
 #include "TarvikUI/DesignSystem/IconButton.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Row.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"

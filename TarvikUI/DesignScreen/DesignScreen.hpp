@@ -1,7 +1,7 @@
 #pragma once
 
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/Sidebar/HistoryEntry.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>

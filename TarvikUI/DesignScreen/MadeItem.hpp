@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 
 #include <string>
 

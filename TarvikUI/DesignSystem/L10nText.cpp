@@ -1,6 +1,6 @@
 #include "TarvikUI/DesignSystem/L10nText.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 namespace tarvik {
 

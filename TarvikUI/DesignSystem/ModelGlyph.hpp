@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/DesignSystem/ModelBrand.hpp"
+#include "TarvikServices/Records/ModelBrand.hpp"
 #include "TarvikViews/View.hpp"
 
 // A model maker's mark as a one-colour vector drawing, `size` points square.

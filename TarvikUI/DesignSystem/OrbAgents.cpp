@@ -2,8 +2,8 @@
 
 #include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 #include "TarvikUI/DesignSystem/HexColor.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "TarvikServices/Records/Mode.hpp"
 #include "TarvikUI/DesignSystem/IconButton.hpp"
-#include "TarvikUI/DesignSystem/Mode.hpp"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "TarvikUI/DesignSystem/UIDiagnostics.hpp"
 
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 
 #include <cmath>
 #include <system_error>
@@ -34,9 +34,9 @@ bool TarvikUIDiagnostics::hasCompiledAssets()
 
 std::string TarvikUIDiagnostics::resolves(std::string_view name, tarvik::views::ColorScheme scheme)
 {
-    const auto color = TarvikUIBundle::tarvikUI().namedColor(name);
-    if (!color)
+    const auto color = tarvik::NamedColor::fromBundle(std::string(name));
+    if (!color.found)
         return "nil";
-    const auto& rgb = scheme == tarvik::views::ColorScheme::dark ? color->dark : color->light;
+    const auto& rgb = color.resolved(scheme);
     return "r" + twoDecimals(rgb.r) + " g" + twoDecimals(rgb.g) + " b" + twoDecimals(rgb.b);
 }

@@ -1,7 +1,8 @@
 #include "TarvikUI/Dialog/AgentMadeRow.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Records/AgentText.hpp"
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/StatusGlyph.hpp"
 #include "TarvikUI/DesignSystem/WorkPulse.hpp"
@@ -20,7 +21,7 @@ View TarvikAgentMadeRow::body(ViewContext& context) const
     const View ringed = tarvikProgressRing(context, row, focused, 1.5,
                                            TarvikMotion::resolve(TarvikMotion::snap, context.env<ReduceMotionKey>()));
     const View element = accessibilityElementIgnoringChildren(ringed).accessibilityLabel(
-        TarvikL10n::s("agent.made.a11y", {TarvikAgentRichText::plain(title)}));
+        TarvikL10n::s("agent.made.a11y", {TarvikAgentText::plain(title)}));
     // Both branches wrap the row in one attribute of the same kind, so that moving the focus keeps
     // the row's nodes and the ring and padding animate away instead of the row being made anew.
     return focused ? element.accessibilityAddTraits(AccessibilityTrait::updatesFrequently)

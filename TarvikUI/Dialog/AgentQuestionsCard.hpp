@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/Builder/AgentBuildResult.hpp"
+#include "TarvikServices/Builder/AgentBuildResult.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "TarvikUI/Dialog/AgentThoughtRow.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Chat/DiffSnippetView.hpp"
 #include "TarvikUI/DesignSystem/Haptics.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"

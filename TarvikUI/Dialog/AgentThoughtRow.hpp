@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/Builder/AgentActivity.hpp"
+#include "TarvikServices/Builder/AgentActivity.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "TarvikUI/Dialog/BuildStepList.hpp"
 
 #include "TarvikPlatform/Overloaded.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Haptics.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/StatusGlyph.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"

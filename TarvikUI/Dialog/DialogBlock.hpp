@@ -1,10 +1,10 @@
 #pragma once
 
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/Builder/AgentActivity.hpp"
-#include "TarvikUI/Builder/AgentBuildResult.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
-#include "TarvikUI/Tools/ToolArtifact.hpp"
+#include "TarvikServices/Builder/AgentActivity.hpp"
+#include "TarvikServices/Builder/AgentBuildResult.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
+#include "TarvikServices/Toolbox/ToolArtifact.hpp"
 
 #include <cstdint>
 #include <map>

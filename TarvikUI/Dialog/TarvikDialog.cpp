@@ -1,11 +1,11 @@
 #include "TarvikUI/Dialog/TarvikDialog.hpp"
 
 #include "TarvikPlatform/Overloaded.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/Creation/ProjectMark.hpp"
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"

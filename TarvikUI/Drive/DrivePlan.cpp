@@ -3,7 +3,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Overloaded.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 
 #include <algorithm>
 #include <set>

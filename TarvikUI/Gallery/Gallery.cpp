@@ -1,9 +1,9 @@
 #include "TarvikUI/Gallery/Gallery.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikUI/DesignSystem/IconButton.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/ProjectIcon.hpp"
 #include "TarvikUI/DesignSystem/Row.hpp"
 #include "TarvikUI/DesignSystem/StatusGlyph.hpp"

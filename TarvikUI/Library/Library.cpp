@@ -4,7 +4,7 @@
 #include "TarvikPlatform/LocalizedSearch.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include <algorithm>
 #include <array>

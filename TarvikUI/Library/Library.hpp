@@ -4,8 +4,8 @@
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/DesignScreen/MadeItem.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Observation.hpp"
 
 #include <memory>

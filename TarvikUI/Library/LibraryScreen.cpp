@@ -1,10 +1,10 @@
 #include "TarvikUI/Library/LibraryScreen.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignScreen/ToolPlate.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"

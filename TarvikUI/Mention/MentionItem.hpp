@@ -2,9 +2,9 @@
 
 #include "TarvikPlatform/EnumNames.hpp"
 #include "TarvikPlatform/Uuid.hpp"
+#include "TarvikServices/Records/Platform.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/Connectors/Connector.hpp"
-#include "TarvikUI/DesignSystem/Platform.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "TarvikUI/Mention/MentionPicker.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/PlatformGlyph.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"

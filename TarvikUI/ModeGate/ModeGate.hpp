@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/DesignSystem/Mode.hpp"
+#include "TarvikServices/Records/Mode.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "TarvikKit/Brain/BrainText.hpp"
 #include "TarvikPlatform/DecodeError.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 TarvikPairingModel::TarvikPairingModel(std::string deviceName, tarvik::MainQueue& queue,
                                        TarvikLinkClient::Options local)

@@ -1,8 +1,8 @@
 #include "TarvikUI/PhoneStart/Mark.hpp"
 
+#include "TarvikServices/Bundle/UIBundle.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
 #include "TarvikViews/Color.hpp"
 #include "TarvikViews/LoadedImage.hpp"
 

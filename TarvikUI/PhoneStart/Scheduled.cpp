@@ -2,10 +2,10 @@
 
 #include "TarvikKit/HashCombine.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/AnimateDigits.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"

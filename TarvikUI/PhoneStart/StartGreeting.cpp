@@ -1,7 +1,7 @@
 #include "TarvikUI/PhoneStart/StartGreeting.hpp"
 
 #include "TarvikPlatform/Calendar.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include <cmath>
 #include <ctime>

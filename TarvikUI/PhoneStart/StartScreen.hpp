@@ -1,12 +1,12 @@
 #pragma once
 
+#include "TarvikServices/Records/Mode.hpp"
+#include "TarvikServices/Records/Platform.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
-#include "TarvikUI/DesignSystem/Mode.hpp"
-#include "TarvikUI/DesignSystem/Platform.hpp"
 #include "TarvikUI/Mention/MentionItem.hpp"
 #include "TarvikUI/Sidebar/HistoryEntry.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
 #include "TarvikViews/Binding.hpp"
 #include "TarvikViews/View.hpp"
 

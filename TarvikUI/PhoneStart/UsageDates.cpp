@@ -1,7 +1,7 @@
 #include "TarvikUI/PhoneStart/UsageDates.hpp"
 
 #include "TarvikPlatform/DateFormat.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include <map>
 #include <tuple>

@@ -1,7 +1,7 @@
 #include "TarvikUI/PhoneStart/UsageMap.hpp"
 
 #include "TarvikKit/Usage/TokenMeter.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/PhoneStart/UsageDates.hpp"

@@ -5,10 +5,10 @@
 #include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Url.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 #include "TarvikUI/Connectors/ConnectorRequest.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Publishing/ASCError.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
 
 #include <chrono>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Publishing/ASCError.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "TarvikUI/Publishing/ASCError.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 std::string TarvikASCError::errorDescription() const
 {

@@ -1,6 +1,6 @@
 #include "TarvikPlatform/Http.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Publishing/ASCClient.hpp"
 #include "TarvikUI/Publishing/ASCError.hpp"
 

@@ -1,6 +1,6 @@
 #include "TarvikUI/Publishing/Beta.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 std::string localizedWord(TarvikTesterState state)
 {

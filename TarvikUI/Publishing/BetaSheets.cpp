@@ -1,7 +1,7 @@
 #include "TarvikUI/Publishing/BetaSheets.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/ProjectIcon.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/StatusGlyph.hpp"

@@ -2,7 +2,7 @@
 
 #include "TarvikPlatform/Regex.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include <algorithm>
 #include <array>

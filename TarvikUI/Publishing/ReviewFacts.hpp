@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvikServices/Records/PageFetch.hpp"
 #include "TarvikUI/Publishing/ASCClient.hpp"
 #include "TarvikUI/Publishing/ASCRecords.hpp"
 
@@ -54,29 +55,6 @@ struct TarvikReviewFacts {
     URLVerdict marketingURLReachable;
     std::optional<BinaryFacts> binary;
     friend bool operator==(const TarvikReviewFacts&, const TarvikReviewFacts&) = default;
-};
-
-// How the public pages of a rehearsal are fetched: the application hands in its address-checked web
-// fetcher, which follows redirects, refuses private addresses and stops reading at the byte limit.
-struct TarvikPageFetch {
-    struct Request {
-        std::string url;
-        std::vector<std::pair<std::string, std::string>> headers;
-        std::size_t byteLimit = 0;
-        std::chrono::seconds timeout{15};
-    };
-    struct Page {
-        int status = 0;
-        // At most `byteLimit` bytes of the body, as received.
-        std::string firstBytes;
-    };
-    // Why nothing came back.
-    struct Refusal {
-        enum class Kind { privateAddress, failed };
-        Kind kind = Kind::failed;
-    };
-    using Result = std::variant<Page, Refusal>;
-    using Fetcher = std::function<Result(const Request&, std::stop_token)>;
 };
 
 // Gathers the facts: the store's through the App Store Connect client, the pages' through the

@@ -1,7 +1,7 @@
 #include "TarvikUI/Publishing/ReviewRehearsal.hpp"
 
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "TarvikUI/Sharing/DocumentFileTree.hpp"
 
-#include "TarvikUI/AppDocument/Stack.hpp"
+#include "TarvikServices/AppDocument/Stack.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
 #include "TarvikUI/DesignSystem/Haptics.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/PlatformGlyph.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"

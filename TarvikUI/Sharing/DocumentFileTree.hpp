@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TarvikUI/AppDocument/AppDocument.hpp"
-#include "TarvikUI/Builder/AgentActivity.hpp"
-#include "TarvikUI/DesignSystem/Platform.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
+#include "TarvikServices/Builder/AgentActivity.hpp"
+#include "TarvikServices/Records/Platform.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>

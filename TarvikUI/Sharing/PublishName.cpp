@@ -2,8 +2,8 @@
 
 #include "TarvikKit/Sharing/ShareCodes.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 std::string TarvikPublishName::suffix()
 {

@@ -7,14 +7,14 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Url.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
-#include "TarvikUI/AppDocument/DocumentBudget.hpp"
-#include "TarvikUI/AppDocument/DocumentRepair.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
-#include "TarvikUI/Supabase/PublicTableRequest.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/DocumentBudget.hpp"
+#include "TarvikServices/AppDocument/DocumentRepair.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/PublicTableRequest.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 
 #include <algorithm>
 #include <cassert>

@@ -2,8 +2,8 @@
 
 #include "TarvikPlatform/JsonFwd.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/DesignSystem/Platform.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
+#include "TarvikServices/Records/Platform.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 
 #include <cstddef>
 #include <functional>

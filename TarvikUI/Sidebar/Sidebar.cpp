@@ -2,11 +2,11 @@
 
 #include "TarvikPlatform/LocalizedSearch.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Account/Avatar.hpp"
 #include "TarvikUI/Creation/ProjectMark.hpp"
 #include "TarvikUI/DesignSystem/Chip.hpp"
 #include "TarvikUI/DesignSystem/Haptics.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/PlatformGlyph.hpp"
 #include "TarvikUI/DesignSystem/RowButtonStyle.hpp"

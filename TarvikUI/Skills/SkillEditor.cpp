@@ -1,8 +1,8 @@
 #include "TarvikUI/Skills/SkillEditor.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"

@@ -1,10 +1,10 @@
 #include "TarvikUI/Skills/SkillsScreen.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
 #include "TarvikUI/DesignSystem/ChipButtonStyle.hpp"
 #include "TarvikUI/DesignSystem/Haptics.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"

@@ -10,9 +10,9 @@
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/Time.hpp"
 #include "TarvikPlatform/Url.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
-#include "TarvikUI/Supabase/SupabaseSession.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseSession.hpp"
 #include "TarvikViews/UrlOpener.hpp"
 
 #include <fstream>

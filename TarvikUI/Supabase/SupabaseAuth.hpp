@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TarvikUI/Supabase/Account.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Supabase/Account.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 
 #include <chrono>
 #include <filesystem>

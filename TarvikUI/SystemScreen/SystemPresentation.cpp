@@ -1,7 +1,7 @@
 #include "TarvikUI/SystemScreen/SystemPresentation.hpp"
 
 #include "TarvikKit/SystemModel/AscendingOrder.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"

@@ -1,8 +1,8 @@
 #include "TarvikUI/Team/AgentCard.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AgentCharacters/AgentPlanet.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Team/AgentStatusPill.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikUI/Team/AgentStatusPill.hpp"
 
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Environment.hpp"

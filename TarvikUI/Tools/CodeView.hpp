@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/AppDocument/SourceFile.hpp"
+#include "TarvikServices/AppDocument/SourceFile.hpp"
 #include "TarvikViews/Text.hpp"
 #include "TarvikViews/View.hpp"
 

@@ -1,6 +1,7 @@
 #include "TarvikUI/Tools/DiagramView.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikViews/Canvas.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/Text.hpp"

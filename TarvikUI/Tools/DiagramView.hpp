@@ -1,6 +1,7 @@
 #pragma once
 
-#include "TarvikUI/AppDocument/Theme.hpp"
+#include "TarvikServices/AppDocument/Theme.hpp"
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikUI/Tools/DiagramLayout.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/View.hpp"

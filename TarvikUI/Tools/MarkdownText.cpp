@@ -1,9 +1,9 @@
 #include "TarvikUI/Tools/MarkdownText.hpp"
 
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Toolbox/ToolArtifact.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/Tools/ToolArtifact.hpp"
 #include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/AppDocument/Theme.hpp"
+#include "TarvikServices/AppDocument/Theme.hpp"
 
 #include <array>
 #include <string>

@@ -1,7 +1,8 @@
 #include "TarvikUI/Tools/SlidesView.hpp"
 
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Tools/MarkdownText.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TarvikUI/AppDocument/SourceFile.hpp"
-#include "TarvikUI/AppDocument/SourceTree.hpp"
+#include "TarvikServices/AppDocument/SourceFile.hpp"
+#include "TarvikServices/AppDocument/SourceTree.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/Tools/ToolArtifact.hpp"
+#include "TarvikServices/Toolbox/ToolArtifact.hpp"
 #include "TarvikViews/View.hpp"
 
 #include <cstddef>

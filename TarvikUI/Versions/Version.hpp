@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 
 #include <cstddef>
 #include <optional>

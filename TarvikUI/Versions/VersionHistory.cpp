@@ -1,6 +1,6 @@
 #include "TarvikUI/Versions/VersionHistory.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include <algorithm>
 

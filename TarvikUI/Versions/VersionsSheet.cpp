@@ -1,6 +1,6 @@
 #include "TarvikUI/Versions/VersionsSheet.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/ProjectIcon.hpp"
 #include "TarvikUI/DesignSystem/RowButtonStyle.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"

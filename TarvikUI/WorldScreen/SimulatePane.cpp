@@ -1,7 +1,7 @@
 #include "TarvikUI/WorldScreen/SimulatePane.hpp"
 
 #include "TarvikKit/SystemModel/Simulation.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/WorldScreen/WorldPanePieces.hpp"
 #include "TarvikViews/Controls.hpp"

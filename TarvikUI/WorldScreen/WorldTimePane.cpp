@@ -1,5 +1,5 @@
 #include "TarvikPlatform/DateFormat.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/WorldScreen/WorldDerived.hpp"

@@ -2,7 +2,7 @@
 
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Url.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <chrono>
 #include <thread>

@@ -5,7 +5,7 @@
 // 600 seed rows (about 8 MiB of JSON). Also the same text with 20 faults a model typically makes.
 
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 
 #include <functional>
 #include <string>

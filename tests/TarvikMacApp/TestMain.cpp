@@ -1,7 +1,7 @@
 #include "Library/SaveLoop.hpp"
 #include "Support/GuiTestMain.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <cstring>
 

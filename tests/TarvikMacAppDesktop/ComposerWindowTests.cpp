@@ -7,8 +7,8 @@
 #include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Connectors/Connector.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
 
 #include <QDirIterator>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "ApplicationEnvironment.hpp"
 #include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <QDir>
 #include <QElapsedTimer>

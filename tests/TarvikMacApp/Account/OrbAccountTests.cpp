@@ -1,6 +1,6 @@
 #include "AccountViewsFixture.hpp"
 #include "TarvikMacApp/Account/OrbAccount.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 namespace tarvik::testing {
 

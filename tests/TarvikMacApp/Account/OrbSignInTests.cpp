@@ -4,7 +4,7 @@
 #include "TarvikMacApp/Account/CodeField.hpp"
 #include "TarvikMacApp/Account/OrbSignIn.hpp"
 #include "TarvikMacApp/AccountStore/OrbAuth.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"

@@ -3,9 +3,9 @@
 #include "TarvikMacApp/AccountStore/BuilderSignIn.hpp"
 #include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/Builder/Agent.hpp"
-#include "TarvikUI/Builder/Proxy.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Builder/Agent.hpp"
+#include "TarvikServices/Builder/Proxy.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "Support/UnansweringKeyring.hpp"
 #include "TarvikMacApp/AccountStore/OrbAuth.hpp"
 #include "TarvikPlatform/SecretStore.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 
 #include <future>
 #include <latch>

@@ -3,7 +3,7 @@
 #include "TarvikMacApp/AgentArt/AgentFace.hpp"
 #include "TarvikMacApp/AgentArt/PictureFiles.hpp"
 #include "TarvikPlatform/Hash.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"

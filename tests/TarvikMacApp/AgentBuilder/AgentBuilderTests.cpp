@@ -6,7 +6,7 @@
 #include "TarvikKit/Rules/DomainPacks.hpp"
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"

@@ -6,7 +6,7 @@
 #include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 #include "TarvikUI/Skills/Skill.hpp"
 #include "TarvikViews/Pasteboard.hpp"
 

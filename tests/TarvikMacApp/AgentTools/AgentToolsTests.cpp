@@ -2,8 +2,8 @@
 #include "Support/LoopbackServer.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "TarvikMacApp/AgentTools/AgentTools.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Connectors/OAuthConnectors.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
 
 #include <algorithm>
 #include <map>

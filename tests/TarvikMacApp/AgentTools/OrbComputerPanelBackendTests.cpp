@@ -2,7 +2,7 @@
 #include "TarvikMacApp/OrbWindow/OrbComputerPanel.hpp"
 #include "TarvikPlatform/Sleep.hpp"
 #include "TarvikPlatform/Url.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 

@@ -1,7 +1,7 @@
 #include "ClassicTesting.hpp"
 
 #include "TarvikMacApp/ClassicWindow/MacNewChatSheet.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 
 using namespace tarvik::views;

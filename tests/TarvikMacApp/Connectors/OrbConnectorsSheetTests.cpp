@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Connectors/OrbConnectorsSheet.hpp"
 
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"

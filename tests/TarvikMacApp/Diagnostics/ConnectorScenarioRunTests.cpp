@@ -4,7 +4,7 @@
 #include "TarvikMacApp/Diagnostics/KeyConnectorsScenario.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include <gtest/gtest.h>
 

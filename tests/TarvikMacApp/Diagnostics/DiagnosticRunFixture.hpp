@@ -7,7 +7,7 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Process.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <gtest/gtest.h>
 

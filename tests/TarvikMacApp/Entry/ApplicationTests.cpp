@@ -8,9 +8,9 @@
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
-#include "TarvikUI/AppDocument/DocumentBudget.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/AppDocument/DocumentBudget.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Drive/DrivePlan.hpp"
 #include "bench/BigLibrary.hpp"
 

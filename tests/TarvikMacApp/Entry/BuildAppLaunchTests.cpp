@@ -8,9 +8,9 @@
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Process.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
-#include "TarvikUI/AppDocument/AppPackage.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/AppDocument/AppPackage.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
-#include "TarvikUI/AppDocument/AppPackage.hpp"
-#include "TarvikUI/Builder/Agent.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/AppDocument/AppPackage.hpp"
+#include "TarvikServices/Builder/Agent.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>

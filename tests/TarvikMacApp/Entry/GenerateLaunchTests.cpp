@@ -5,8 +5,8 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Support/TarvikHome.hpp"
 #include "TarvikMacApp/AppWindows/PlayAppWindow.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>

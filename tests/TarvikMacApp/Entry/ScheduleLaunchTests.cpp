@@ -8,7 +8,7 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Process.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <gtest/gtest.h>
 

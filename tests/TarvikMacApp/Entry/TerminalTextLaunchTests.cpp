@@ -6,7 +6,7 @@
 #include "TarvikMacApp/Publishing/DeadControlsLaunch.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "TarvikMacApp/AppWindows/PlayAppWindow.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
-#include "TarvikUI/AppDocument/AppPackage.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/AppDocument/AppPackage.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 

@@ -3,7 +3,7 @@
 #include "TarvikMacApp/Gallery/AgentChatDemo.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Model/ModelTesting.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Team/SystemState.hpp"
 #include "TarvikViews/DesktopNotifier.hpp"
 #include "TarvikViews/TestHost.hpp"

@@ -2,9 +2,9 @@
 #include "TarvikMacApp/Gallery/AgentCreationDemo.hpp"
 #include "TarvikMacApp/Model/ModelTesting.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Creation/CreateAgentModel.hpp"
 #include "TarvikUI/Creation/NewAgentSheet.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Team/SystemState.hpp"
 #include "TarvikViews/TestHost.hpp"
 

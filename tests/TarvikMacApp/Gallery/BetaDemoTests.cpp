@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Gallery/BetaDemo.hpp"
 
 #include "TarvikMacApp/Entry/GallerySwitches.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 

@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Entry/GallerySwitches.hpp"
 #include "TarvikMacApp/Gallery/BlocksDemo.hpp"
 #include "TarvikMacApp/Launch/LaunchModes.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TarvikMacApp/Gallery/ChromeDemo.hpp"
 
 #include "TarvikMacApp/Entry/GallerySwitches.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Gallery/GalleryArguments.hpp"
 #include "TarvikUI/Sharing/Preview.hpp"
 #include "TarvikUI/Sidebar/Sidebar.hpp"

@@ -6,9 +6,9 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/Model/ModelTesting.hpp"
 #include "TarvikPlatform/Folders.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Composer/AttachSource.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikViews/TestHost.hpp"
 

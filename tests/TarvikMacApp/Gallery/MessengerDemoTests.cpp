@@ -1,8 +1,8 @@
 #include "TarvikMacApp/Gallery/DiffDemo.hpp"
 #include "TarvikMacApp/Gallery/MessengerDemo.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include "TarvikViews/PixelTesting.hpp"

@@ -6,12 +6,12 @@
 #include "TarvikMacApp/Launch/LaunchModes.hpp"
 #include "TarvikMacApp/Model/ModelTesting.hpp"
 #include "TarvikPlatform/AtomicFile.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/Builder/DocumentCheck.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AppRuntime/AppStore.hpp"
 #include "TarvikUI/AppRuntime/DevicePreview.hpp"
-#include "TarvikUI/Builder/DocumentCheck.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Time.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>

@@ -10,9 +10,9 @@
 #include "TarvikMacApp/Model/ModelTesting.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Time.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/SupabaseSession.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/SupabaseSession.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "TarvikMacApp/Library/ComputerName.hpp"
 #include "TarvikMacApp/MacChrome/FlowRow.hpp"
 #include "TarvikMacApp/MacSettings/MacSettingsSheet.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"

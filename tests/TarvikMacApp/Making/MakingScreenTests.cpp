@@ -3,9 +3,9 @@
 #include "TarvikMacApp/Making/MakingScreen.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/TestHost.hpp"
 

@@ -8,9 +8,9 @@
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Toolbox/KieConfig.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Toolbox/KieConfig.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "TarvikMacApp/Entry/LaunchArguments.hpp"
 #include "TarvikPlatform/FileSecretStore.hpp"
 #include "TarvikPlatform/Folders.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/ModelCatalogue/AgentRequest.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/ModelCatalogue/AgentRequest.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "TarvikEngine/Web.hpp"
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "HostedSupport/StandInBackend.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <gtest/gtest.h>
 

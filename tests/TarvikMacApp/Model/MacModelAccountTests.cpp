@@ -5,7 +5,7 @@
 
 #include "TarvikMacApp/Library/Fixtures.hpp"
 #include "TarvikPlatform/Folders.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 namespace fs = std::filesystem;
 

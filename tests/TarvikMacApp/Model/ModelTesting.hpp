@@ -8,7 +8,7 @@
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Time.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/RequestLimits.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 

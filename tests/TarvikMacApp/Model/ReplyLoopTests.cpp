@@ -9,8 +9,8 @@
 #include "TarvikMacApp/OrbPet/OrbPetWindow.hpp"
 #include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/ModelCatalogue/ServerCredits.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/ModelCatalogue/ServerCredits.hpp"
 
 #include <condition_variable>
 #include <deque>

@@ -3,7 +3,7 @@
 #include "TarvikMacApp/Agents/OrbCopy.hpp"
 #include "TarvikMacApp/OrbTheme/Dad.hpp"
 #include "TarvikMacApp/OrbTheme/OrbAttachments.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikViews/FilePanels.hpp"
 
 #include "Support/TempFolder.hpp"

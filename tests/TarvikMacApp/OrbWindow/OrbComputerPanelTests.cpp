@@ -4,7 +4,7 @@
 #include "TarvikMacApp/Model/ComputerTesting.hpp"
 #include "TarvikMacApp/OrbWindow/OrbComputerPanel.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 

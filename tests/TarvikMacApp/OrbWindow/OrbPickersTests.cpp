@@ -1,6 +1,6 @@
 #include "TarvikMacApp/OrbTheme/OrbModelList.hpp"
 #include "TarvikMacApp/OrbWindow/OrbAgentPicker.hpp"
-#include "TarvikUI/ModelCatalogue/Model.hpp"
+#include "TarvikServices/ModelCatalogue/Model.hpp"
 
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"

@@ -1,7 +1,7 @@
 #include "OrbWindowTesting.hpp"
 
 #include "Support/TempFolder.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikViews/FilePanels.hpp"
 #include "TarvikViews/Views.hpp"
 

@@ -7,8 +7,8 @@
 #include "TarvikPlatform/Folders.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 #include "TarvikViews/IncomingLinks.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 

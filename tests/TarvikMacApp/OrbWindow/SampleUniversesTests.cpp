@@ -1,6 +1,6 @@
 #include "TarvikMacApp/OrbWindow/SampleUniverses.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/WorldScreen/LivingPane.hpp"
 #include "TarvikUI/WorldScreen/SimulatePane.hpp"

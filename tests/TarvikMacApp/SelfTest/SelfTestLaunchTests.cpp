@@ -1,6 +1,6 @@
 #include "Support/TempFolder.hpp"
 #include "TarvikPlatform/Process.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 
 #include <gtest/gtest.h>
 

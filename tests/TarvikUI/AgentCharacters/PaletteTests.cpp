@@ -1,7 +1,7 @@
 #include "TarvikPlatform/Hash.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 #include "TarvikUI/AgentCharacters/AgentPalette.hpp"
 #include "TarvikUI/AgentCharacters/AgentRoster.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
 
 #include "Support/TempFolder.hpp"
 

@@ -1,5 +1,5 @@
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AgentCharacters/AgentPlanet.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/TestHost.hpp"
 

@@ -1,6 +1,6 @@
 #include "RuntimeFixtures.hpp"
 #include "RuntimeHosting.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
 #include "TarvikViews/Internal/Graph/Node.hpp"
 
 #include "TarvikViews/PixelTesting.hpp"

@@ -2,6 +2,7 @@
 #include "RuntimeHosting.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikUI/AppRuntime/ElementView.hpp"
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/Internal/Graph/Node.hpp"
 #include "TarvikViews/WindowHost.hpp"
@@ -179,7 +180,7 @@ TEST_F(ElementViewTest, CardOutlinesAreFainterOnLightGroundsAndMetricOutlinesAli
             "outlines", "Outlines",
             column(14, {E::Card{{literalText("Inside a card")}}, E::Metric{"Done", S::literal("3"), std::nullopt}}))};
         document.theme = TarvikTheme{.accent = "3A6FF7", .ground = expected.ground};
-        const TarvikResolvedTheme theme = document.resolvedTheme();
+        const TarvikResolvedTheme theme(document.effectiveTheme());
         const auto hostShown = show(document, "outlines");
         TestHost& host = *hostShown;
         host.setScale(2);

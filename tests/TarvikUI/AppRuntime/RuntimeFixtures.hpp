@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 
 #include <optional>
 #include <string>

@@ -7,14 +7,14 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
-#include "TarvikUI/Builder/Agent.hpp"
-#include "TarvikUI/Builder/PartialEnvelope.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/Builder/Agent.hpp"
+#include "TarvikServices/Builder/PartialEnvelope.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Toolbox/KieError.hpp"
 #include "TarvikUI/Drive/DrivePlan.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Toolbox/KieError.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TarvikUI/Chat/AgentChatModel.hpp"
 
 #include "Support/TarvikHome.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikViews/DesktopNotifier.hpp"
 
 #include <gtest/gtest.h>

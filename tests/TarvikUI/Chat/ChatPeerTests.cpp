@@ -1,6 +1,6 @@
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Chat/ChatPeer.hpp"
 #include "TarvikUI/Chat/PresenceDot.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Internal/Graph/Graph.hpp"
 #include "TarvikViews/TestHost.hpp"

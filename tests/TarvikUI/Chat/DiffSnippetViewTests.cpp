@@ -1,6 +1,6 @@
 #include "TarvikUI/Chat/DiffSnippetView.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/Shape.hpp"

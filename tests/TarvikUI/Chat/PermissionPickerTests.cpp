@@ -1,6 +1,6 @@
 #include "TarvikUI/Chat/PermissionPicker.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/TestHost.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikUI/Chat/TeamPanel.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AgentCharacters/AgentPalette.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/TestHost.hpp"
 

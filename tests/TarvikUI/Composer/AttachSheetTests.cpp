@@ -2,9 +2,9 @@
 
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Composer/AttachSource.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikViews/AccessibilityActions.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"

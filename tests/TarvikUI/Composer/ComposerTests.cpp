@@ -3,7 +3,7 @@
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/SpeechRecognizer.hpp"
 #include "TarvikPlatform/Time.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/AudioCapture.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikUI/Composer/PlatformSheet.hpp"
 
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/PlatformGlyph.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"

@@ -3,8 +3,8 @@
 #include "HostedSupport/StandInBackend.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Url.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Connectors/GoogleToken.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
 
 #include <fstream>

@@ -2,7 +2,7 @@
 
 #include "AccountConnectorFixture.hpp"
 #include "Support/UnansweringKeyring.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"

@@ -3,7 +3,7 @@
 #include "BackendSupport/LoopbackOAuthProvider.hpp"
 #include "HostedSupport/HostedClientFixture.hpp"
 #include "Support/UnansweringKeyring.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"

@@ -2,7 +2,7 @@
 #include "TarvikUI/Connectors/PluginPicker.hpp"
 
 #include "TarvikPlatform/MemorySecretStore.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"

@@ -6,9 +6,9 @@
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Connectors/Connector.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
 
 #include <gtest/gtest.h>
 

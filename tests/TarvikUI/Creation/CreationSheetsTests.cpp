@@ -1,9 +1,9 @@
 #include "TarvikKit/Team/AgentRoleReader.hpp"
 #include "TarvikPlatform/Text.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Creation/CreateAgentModel.hpp"
 #include "TarvikUI/Creation/CreateAgentSheet.hpp"
 #include "TarvikUI/Creation/NewAgentSheet.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 

@@ -1,5 +1,5 @@
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Creation/NewProjectSheet.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 

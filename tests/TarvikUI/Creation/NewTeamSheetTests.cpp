@@ -1,7 +1,7 @@
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/AgentCharacters/AgentPalette.hpp"
 #include "TarvikUI/Creation/HandleProblemText.hpp"
 #include "TarvikUI/Creation/NewTeamSheet.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 

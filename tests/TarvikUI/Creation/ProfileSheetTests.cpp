@@ -1,6 +1,6 @@
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Creation/HandleProblemText.hpp"
 #include "TarvikUI/Creation/ProfileSheet.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"
 

@@ -1,6 +1,6 @@
 #include "TarvikPlatform/Json.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Creation/ProjectMark.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/ImageHost.hpp"
 #include "TarvikViews/PixelTesting.hpp"

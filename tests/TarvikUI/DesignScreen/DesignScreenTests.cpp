@@ -1,6 +1,6 @@
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignScreen/DesignScreen.hpp"
 #include "TarvikUI/DesignScreen/ToolPlate.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/PixelTesting.hpp"

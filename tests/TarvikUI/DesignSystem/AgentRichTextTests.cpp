@@ -1,3 +1,4 @@
+#include "TarvikServices/Records/AgentText.hpp"
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
 #include "TarvikViews/TestHost.hpp"
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-using Segment = TarvikAgentRichText::Segment;
+using Segment = TarvikAgentText::Segment;
 using Segments = std::vector<Segment>;
 
 Segment md(std::string text)
@@ -42,18 +43,18 @@ TEST(AgentRichText, SplitsOutlinesFromMarkdown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(TarvikAgentRichText::segments(c.text), c.expected);
+        EXPECT_EQ(TarvikAgentText::segments(c.text), c.expected);
     }
 }
 
 TEST(AgentRichText, OutlineSpansAndPlainText)
 {
-    EXPECT_EQ(TarvikAgentRichText::outlineSpans("Use [[Settings]] then [[Home]]"),
+    EXPECT_EQ(TarvikAgentText::outlineSpans("Use [[Settings]] then [[Home]]"),
               (std::vector<std::string>{"Settings", "Home"}));
-    EXPECT_EQ(TarvikAgentRichText::plain("Use [[Settings]] now"), "Use Settings now");
-    EXPECT_EQ(TarvikAgentRichText::plain("**Hi** [[Home]]"), "Hi Home");
-    EXPECT_EQ(TarvikAgentRichText::plain("**a [[b]] c**"), "**a b c**");
-    EXPECT_EQ(TarvikAgentRichText::plain(""), "");
+    EXPECT_EQ(TarvikAgentText::plain("Use [[Settings]] now"), "Use Settings now");
+    EXPECT_EQ(TarvikAgentText::plain("**Hi** [[Home]]"), "Hi Home");
+    EXPECT_EQ(TarvikAgentText::plain("**a [[b]] c**"), "**a b c**");
+    EXPECT_EQ(TarvikAgentText::plain(""), "");
 }
 
 TEST(AgentRichText, TextCanBeSelectedAndCopied)

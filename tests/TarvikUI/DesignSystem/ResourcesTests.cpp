@@ -1,6 +1,6 @@
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Bundle/UIBundle.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
-#include "TarvikUI/DesignSystem/UIBundle.hpp"
 #include "TarvikUI/DesignSystem/UIDiagnostics.hpp"
 
 #include "Support/TempFolder.hpp"

@@ -1,5 +1,5 @@
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/Dialog/TarvikDialog.hpp"

@@ -1,6 +1,6 @@
 #include "RowTesting.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Motion.hpp"
 #include "TarvikUI/DesignSystem/WorkPulse.hpp"
 #include "TarvikUI/Dialog/AgentMadeRow.hpp"

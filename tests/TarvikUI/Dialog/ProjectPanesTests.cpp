@@ -1,4 +1,4 @@
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Dialog/ProjectPanes.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/Stacks.hpp"

@@ -1,4 +1,4 @@
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Drive/DrivePlan.hpp"
 
 #include <gtest/gtest.h>

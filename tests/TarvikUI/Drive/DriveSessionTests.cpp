@@ -1,5 +1,5 @@
 #include "Support/TarvikHome.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Drive/DriveSession.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Composer/ComposerView.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Gallery/ComposerDemo.hpp"
 #include "TarvikUI/Gallery/Gallery.hpp"
 #include "TarvikUI/Gallery/GalleryArguments.hpp"

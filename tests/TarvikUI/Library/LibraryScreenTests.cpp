@@ -1,7 +1,7 @@
 #include "Support/TarvikHome.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Library/LibraryScreen.hpp"
 #include "TarvikViews/Environment.hpp"

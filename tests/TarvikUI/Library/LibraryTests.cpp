@@ -2,7 +2,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Library/Library.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "TarvikUI/Mention/MentionItem.hpp"
 #include "TarvikUI/Mention/MentionPicker.hpp"
 
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Creation/Project.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/Sidebar/HistoryEntry.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/PixelTesting.hpp"

@@ -1,6 +1,6 @@
 #include "TarvikUI/ModeGate/ModeGate.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/PixelTesting.hpp"

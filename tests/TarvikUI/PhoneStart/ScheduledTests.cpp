@@ -1,4 +1,4 @@
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/PhoneStart/Scheduled.hpp"
 #include "TarvikViews/Internal/Drawing/DisplayList.hpp"
 #include "TarvikViews/Internal/Graph/Node.hpp"

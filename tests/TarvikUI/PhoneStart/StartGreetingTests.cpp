@@ -2,7 +2,7 @@
 
 #include "Support/ScopedEnvironment.hpp"
 #include "TarvikPlatform/Calendar.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include <gtest/gtest.h>
 

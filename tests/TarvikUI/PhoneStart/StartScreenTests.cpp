@@ -1,6 +1,6 @@
 #include "TarvikUI/PhoneStart/StartScreen.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/PhoneStart/Mark.hpp"
 #include "TarvikViews/DynamicTypeSize.hpp"

@@ -3,7 +3,7 @@
 #include "Support/TempFolder.hpp"
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Process.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Publishing/ASCError.hpp"
 
 #include <gtest/gtest.h>

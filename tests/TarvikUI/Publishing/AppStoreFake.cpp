@@ -2,8 +2,8 @@
 
 #include "TarvikPlatform/Base64.hpp"
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
-#include "TarvikUI/Supabase/HostedRequest.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/HostedRequest.hpp"
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>

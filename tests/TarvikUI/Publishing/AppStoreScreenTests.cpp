@@ -2,8 +2,8 @@
 
 #include "AppStoreFake.hpp"
 #include "Support/UnansweringKeyring.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Publishing/ASCError.hpp"
 #include "TarvikUI/Publishing/AppSheet.hpp"
 #include "TarvikUI/Publishing/ConnectSheet.hpp"

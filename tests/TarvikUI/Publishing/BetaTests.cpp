@@ -1,6 +1,6 @@
 #include "TarvikUI/Publishing/BetaHub.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Publishing/BetaSheets.hpp"
 #include "TarvikViews/DynamicTypeSize.hpp"
 #include "TarvikViews/PixelTesting.hpp"

@@ -2,7 +2,7 @@
 
 #include "AppStoreFake.hpp"
 #include "Support/ErrorOf.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Publishing/ASCError.hpp"
 
 #include <gtest/gtest.h>

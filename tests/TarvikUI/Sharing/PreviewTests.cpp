@@ -1,6 +1,6 @@
 #include "../../TarvikViews/PixelTesting.hpp"
 #include "Support/TarvikHome.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
 #include "TarvikUI/DesignSystem/Glass.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikUI/Sharing/FullscreenPreview.hpp"

@@ -1,6 +1,6 @@
 #include "Support/LookAlikeNames.hpp"
 #include "TarvikKit/Sharing/ShareCodes.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Sharing/PublishName.hpp"
 
 #include <gtest/gtest.h>

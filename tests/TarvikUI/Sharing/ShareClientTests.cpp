@@ -7,10 +7,10 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MemorySecretStore.hpp"
 #include "TarvikPlatform/Uuid.hpp"
-#include "TarvikUI/AppDocument/AppExample.hpp"
-#include "TarvikUI/AppDocument/DocumentBudget.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/AppDocument/AppExample.hpp"
+#include "TarvikServices/AppDocument/DocumentBudget.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
 #include "TarvikUI/Sharing/ShareClient.hpp"
 
 #include <gtest/gtest.h>

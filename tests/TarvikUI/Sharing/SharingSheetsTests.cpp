@@ -1,4 +1,4 @@
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Sharing/QRCode.hpp"
 #include "TarvikUI/Sharing/RunOnDeviceSheet.hpp"
 #include "TarvikUI/Sharing/WebPublishSheet.hpp"

@@ -1,5 +1,5 @@
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Account/Avatar.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/SignIn/SignInScreen.hpp"
 #include "TarvikUI/Widgets/RenderSupport.hpp"
 #include "TarvikViews/PixelTesting.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikUI/Skills/SkillImporter.hpp"
 
 #include "TarvikPlatform/CurlHttpClient.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 
 #include "Support/GitHub/GitHubReplies.hpp"
 

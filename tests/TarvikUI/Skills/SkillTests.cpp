@@ -3,7 +3,7 @@
 #include "TarvikPlatform/DecodeError.hpp"
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/UserDefaults.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Skills/SkillCatalog.hpp"
 
 #include "Support/TarvikHome.hpp"

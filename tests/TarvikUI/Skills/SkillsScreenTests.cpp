@@ -5,7 +5,7 @@
 
 #include "Support/GitHub/GitHubReplies.hpp"
 #include "TarvikPlatform/CurlHttpClient.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/PixelTesting.hpp"
 #include "TarvikViews/TestHost.hpp"

@@ -3,11 +3,11 @@
 #include "Support/LoopbackServer.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikPlatform/Task.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Keychain/Keychain.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Keychain/Keychain.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
+#include "TarvikServices/Supabase/SupabaseSession.hpp"
 #include "TarvikUI/Supabase/SupabaseAuth.hpp"
-#include "TarvikUI/Supabase/SupabaseConfig.hpp"
-#include "TarvikUI/Supabase/SupabaseSession.hpp"
 
 #include <fstream>
 #include <future>

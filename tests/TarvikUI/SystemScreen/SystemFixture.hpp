@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvikKit/Brain/Brain.hpp"
-#include "TarvikUI/AppDocument/AppDocument.hpp"
+#include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikUI/Brain/BrainBuilder.hpp"
 
 #include <string>

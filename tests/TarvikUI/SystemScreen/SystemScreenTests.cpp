@@ -1,6 +1,6 @@
 #include "SystemFixture.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/SystemScreen/ComponentSheet.hpp"
 #include "TarvikUI/SystemScreen/SystemPresentation.hpp"
 #include "TarvikUI/SystemScreen/SystemScreen.hpp"

@@ -1,7 +1,7 @@
 #include "TarvikUI/Tools/CodeView.hpp"
 #include "TarvikUI/Tools/SourceTreeView.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/TestHost.hpp"

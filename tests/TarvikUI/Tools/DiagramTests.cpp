@@ -1,8 +1,9 @@
+#include "TarvikUI/AppRuntime/ResolvedTheme.hpp"
 #include "TarvikUI/Tools/DiagramLayout.hpp"
 #include "TarvikUI/Tools/DiagramView.hpp"
 #include "TarvikUI/Tools/Mermaid.hpp"
 
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "tests/TarvikViews/PixelTesting.hpp"

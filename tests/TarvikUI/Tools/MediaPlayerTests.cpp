@@ -1,4 +1,4 @@
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Tools/AudioPlayerView.hpp"
 #include "TarvikUI/Tools/MediaKind.hpp"
 #include "TarvikUI/Tools/MediaPlayback.hpp"

@@ -1,6 +1,6 @@
 #include "TarvikPlatform/Json.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
-#include "TarvikUI/Tools/Tool.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
+#include "TarvikServices/Toolbox/Tool.hpp"
 #include "TarvikViews/Image.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Versions/Version.hpp"
 #include "TarvikUI/Versions/VersionHistory.hpp"
 

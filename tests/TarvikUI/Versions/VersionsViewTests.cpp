@@ -1,4 +1,4 @@
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/Versions/VersionsSheet.hpp"
 #include "TarvikUI/Versions/VersionsStrip.hpp"
 #include "TarvikViews/DynamicTypeSize.hpp"

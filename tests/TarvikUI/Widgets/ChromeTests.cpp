@@ -1,6 +1,6 @@
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/AgentRichText.hpp"
 #include "TarvikUI/DesignSystem/AnimateDigits.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
 #include "TarvikUI/DesignSystem/Orb.hpp"
 #include "TarvikUI/DesignSystem/Sheet.hpp"
 #include "TarvikUI/DesignSystem/StatusGlyph.hpp"

@@ -1,5 +1,5 @@
 #include "TarvikKit/SystemModel/UniverseComparison.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/WorldScreen/LivingPane.hpp"
 #include "TarvikUI/WorldScreen/SimulatePane.hpp"
 #include "TarvikUI/WorldScreen/UniversePane.hpp"

@@ -1,6 +1,6 @@
 #include "TarvikKit/SystemModel/World.hpp"
 #include "TarvikPlatform/Text.hpp"
-#include "TarvikUI/DesignSystem/L10n.hpp"
+#include "TarvikServices/Bundle/L10n.hpp"
 #include "TarvikUI/DesignSystem/TopBar.hpp"
 #include "TarvikUI/WorldScreen/MeasureLabel.hpp"
 #include "TarvikUI/WorldScreen/WorldScreen.hpp"
