@@ -155,7 +155,8 @@ using namespace signedInPhoneTests;
 // streams the thought has no seconds yet and the made item in focus moves from one to the next;
 // then the blocks settle in their order. A broken first draft is mended inside one build, a
 // build stopped midway says so and builds nothing, and plan mode's questions and work plan each
-// build once.
+// build once. The recording the builder streams holds each made item in focus for over ten seconds
+// of pings, so that a reading of the window on a loaded machine still finds it there.
 TEST_F(SignedInPhone, AProjectIsBuiltMendedStoppedAndPlannedByTheBuilderAgent)
 {
     start({"-demoPhone"});

@@ -81,6 +81,28 @@ def action_names(element):
     return [action.getName(index) for index in range(action.nActions)]
 
 
+def performing(find, action_name):
+    """A look for `find`'s element that also performs its action `action_name`. The window can be
+    drawn anew between finding the element and acting on it, and the element found then offers the
+    action no more (or is gone): that look finds nothing, and the next one, after the change, acts
+    on the element as it is now."""
+
+    def look():
+        element = find()
+        if element is None:
+            return None
+        try:
+            offered = action_names(element)
+            if action_name not in offered:
+                return None
+            element.queryAction().doAction(offered.index(action_name))
+        except GLib.GError:
+            return None
+        return element
+
+    return look
+
+
 def on_window(window_name, command):
     subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(window_name), command],
                    check=True)
@@ -167,17 +189,14 @@ def main():
                 return 1
             report(done=step)
             continue
-        element = wait_for(named)
+        if verb in ("press", "presslast"):
+            action_name = "Press"
+        element = wait_for(performing(named, action_name) if action_name else named)
         if element is None:
             report(error="no %selement named %r in %r" % ({"busy": "busy ", "act": "%r-able " % action_name}.get(verb, ""),
                                                           name, window_name))
             return 1
-        if verb in ("press", "presslast"):
-            action = element.queryAction()
-            action.doAction([action.getName(index) for index in range(action.nActions)].index("Press"))
-        elif verb == "act":
-            element.queryAction().doAction(action_names(element).index(action_name))
-        elif verb in ("menu", "click"):
+        if verb in ("menu", "click"):
             # Windows of one application may lie over each other: a click lands on the top one.
             on_window(window_name, "windowraise")
             extents = element.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
