@@ -194,7 +194,7 @@ public:
             m_worker = std::jthread([drive, surface, steps, shown, out, post](std::stop_token stop) {
                 std::string failure;
                 try {
-                    const TarvikUI::TarvikAgent agent = TarvikUI::TarvikAgent::withKeptKeys(
+                    const TarvikAppBuilderAgent agent = TarvikAppBuilderAgent::withKeptKeys(
                         std::make_shared<tarvik::http::CurlHttpClient>());
                     const std::string reply = agent.converse({{"user", TarvikDrivePlanner::requestFor(surface)}},
                                                              TarvikDrivePlanner::instructionFor(surface), {},
