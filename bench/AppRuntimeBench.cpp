@@ -32,7 +32,7 @@ TarvikAppDocument clinicWithRows(int rows)
 {
     TarvikAppDocument document;
     document.name = "Clinic";
-    std::vector<TarvikRow> records;
+    std::vector<TarvikRecordRow> records;
     for (int index = 0; index < rows; ++index)
         records.push_back({{"name", TarvikValue::text("Pet " + std::to_string(index))},
                            {"breed", TarvikValue::text(index % 2 ? "Beagle" : "Tabby")},
@@ -153,7 +153,7 @@ BENCHMARK(frameAfterTogglingOnePet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMil
 // The same screen written directly with the view layer over the same rows.
 // Comparable, as one writes a row by hand so that the rows a change leaves alone are not drawn again.
 struct DirectPet {
-    TarvikRow pet;
+    TarvikRecordRow pet;
     friend bool operator==(const DirectPet&, const DirectPet&) = default;
     View body() const
     {
@@ -185,12 +185,12 @@ struct DirectPet {
 // The rows as one keeps them by hand: changed in place and shared with the cards that show them,
 // with the id list made once, as no row comes or goes here; `changes` tells the screen to draw again.
 struct DirectPets {
-    std::shared_ptr<std::vector<TarvikRow>> rows;
+    std::shared_ptr<std::vector<TarvikRecordRow>> rows;
     std::shared_ptr<const std::vector<std::string>> ids;
     Tracked<int> changes{0};
 
-    explicit DirectPets(std::vector<TarvikRow> pets)
-        : rows(std::make_shared<std::vector<TarvikRow>>(std::move(pets))),
+    explicit DirectPets(std::vector<TarvikRecordRow> pets)
+        : rows(std::make_shared<std::vector<TarvikRecordRow>>(std::move(pets))),
           ids(std::make_shared<const std::vector<std::string>>(idsOf(rows->size())))
     {}
 
@@ -210,7 +210,7 @@ struct DirectScreen {
         (void)pets.changes.get();
         const auto& rows = *pets.rows;
         const auto done = std::count_if(rows.begin(), rows.end(),
-                                        [](const TarvikRow& pet) { return pet.at("done").asFlag(); });
+                                        [](const TarvikRecordRow& pet) { return pet.at("done").asFlag(); });
         // As one would write it by hand: a lazy stack whose cards are made only as they come into view.
         View cards = ForEachIndexed(
             pets.ids, [shown = pets.rows](std::size_t index) { return View(DirectPet{(*shown)[index]}); });
@@ -231,7 +231,7 @@ void frameAfterTogglingOnePetWrittenDirectly(benchmark::State& state)
     host.setScale(2);
     requireDrawn(host.render(), "the screen written directly");
     for (auto _ : state) {
-        TarvikRow& pet = (*pets.rows)[3];
+        TarvikRecordRow& pet = (*pets.rows)[3];
         pet["done"] = TarvikValue::flag(!pet["done"].asFlag());
         pets.changes = pets.changes.peek() + 1;
         QImage image = host.render();

@@ -79,14 +79,14 @@ BENCHMARK(BM_PluginsLevelRendering)->Unit(benchmark::kMillisecond);
 
 struct TagPage {
     Tracked<std::string>* text;
-    Tracked<std::vector<TarvikUI::ComposerAttachment>>* attachments;
+    Tracked<std::vector<TarvikComposerAttachment>>* attachments;
     Tracked<TarvikMode>* mode;
 
     View body() const
     {
-        return VStack({Spacer(), View(TarvikUI::ComposerView{
+        return VStack({Spacer(), View(TarvikComposerView{
                                      .text = Binding<std::string>(*text),
-                                     .attachments = Binding<std::vector<TarvikUI::ComposerAttachment>>(*attachments),
+                                     .attachments = Binding<std::vector<TarvikComposerAttachment>>(*attachments),
                                      .mode = Binding<TarvikMode>(*mode),
                                  })});
     }
@@ -102,7 +102,7 @@ void BM_HashTagKeystroke(benchmark::State& state)
     TarvikKeychain::useStore(std::make_shared<tarvik::SecretServiceStore>());
     TarvikKeychain::set("sk_test_bench", tarvik::connectorKind::keychainAccount(TarvikConnectorKind::stripe));
     Tracked<std::string> text{std::string("charge the card with #st")};
-    Tracked<std::vector<TarvikUI::ComposerAttachment>> attachments;
+    Tracked<std::vector<TarvikComposerAttachment>> attachments;
     Tracked<TarvikMode> mode{TarvikMode::build};
     TestHost host(View(TagPage{&text, &attachments, &mode}), {390, 844});
     host.frame();

@@ -28,7 +28,6 @@
 namespace {
 
 namespace json = tarvik::json;
-using TarvikUI::TarvikAgent;
 
 const std::string& bigDocumentText()
 {
@@ -98,7 +97,7 @@ void decodeLargeReply(benchmark::State& state)
     largeReply();
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            TarvikUI::TarvikAgentReply::decodeResult(largeReply(), "a large app", TarvikPlatform::ios, ""));
+            tarvik::builderReply::decodeResult(largeReply(), "a large app", TarvikPlatform::ios, ""));
 }
 
 constexpr std::size_t streamSize = 256 * 1024;
@@ -191,11 +190,11 @@ private:
 };
 
 // The builder with a key of its own and no backend, so that its calls go to the client above.
-TarvikAgent agentAnswering(std::string stream)
+TarvikAppBuilderAgent agentAnswering(std::string stream)
 {
     ::setenv("TARVIK_BACKEND_KEY", "", 1);
     TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>());
-    return TarvikAgent("bench-key", std::make_shared<PiecesClient>(std::move(stream)));
+    return TarvikAppBuilderAgent("bench-key", std::make_shared<PiecesClient>(std::move(stream)));
 }
 
 const json::Value& oneTurn()
@@ -216,15 +215,15 @@ void parseBuildStreamText(benchmark::State& state)
 // The stream read with no callback: what reading the events costs before any reader runs.
 void streamBuildReadingOnly(benchmark::State& state)
 {
-    const TarvikAgent agent = agentAnswering(anthropicStream(buildReplyText()));
+    const TarvikAppBuilderAgent agent = agentAnswering(anthropicStream(buildReplyText()));
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            agent.completeOnce(oneTurn(), TarvikAgent::defaultRequest(TarvikMode::build), "S", {}, {}));
+            agent.completeOnce(oneTurn(), TarvikAppBuilderAgent::defaultRequest(TarvikMode::build), "S", {}, {}));
 }
 
 void streamBuildRevealingTheName(benchmark::State& state)
 {
-    const TarvikAgent agent = agentAnswering(anthropicStream(buildReplyText()));
+    const TarvikAppBuilderAgent agent = agentAnswering(anthropicStream(buildReplyText()));
     for (auto _ : state) {
         TarvikReveal::NameWatch watch;
         std::optional<std::string> name;
@@ -232,8 +231,8 @@ void streamBuildRevealingTheName(benchmark::State& state)
             if (!name)
                 name = watch.read(text);
         };
-        benchmark::DoNotOptimize(agent.completeOnce(oneTurn(), TarvikAgent::defaultRequest(TarvikMode::build), "S",
-                                                    onPartial, [](const std::string&) {}));
+        benchmark::DoNotOptimize(agent.completeOnce(oneTurn(), TarvikAppBuilderAgent::defaultRequest(TarvikMode::build),
+                                                    "S", onPartial, [](const std::string&) {}));
         if (!name)
             state.SkipWithError("the name was not revealed");
     }
@@ -250,15 +249,15 @@ void parseToolStreamText(benchmark::State& state)
 
 void streamToolReadingOnly(benchmark::State& state)
 {
-    const TarvikAgent agent = agentAnswering(anthropicStream(toolReplyText()));
+    const TarvikAppBuilderAgent agent = agentAnswering(anthropicStream(toolReplyText()));
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            agent.completeOnce(oneTurn(), TarvikAgent::defaultRequest(TarvikMode::build), "S", {}, {}));
+            agent.completeOnce(oneTurn(), TarvikAppBuilderAgent::defaultRequest(TarvikMode::build), "S", {}, {}));
 }
 
 void streamToolShowingTheBody(benchmark::State& state)
 {
-    const TarvikAgent agent = agentAnswering(anthropicStream(toolReplyText()));
+    const TarvikAppBuilderAgent agent = agentAnswering(anthropicStream(toolReplyText()));
     for (auto _ : state) {
         TarvikPartialEnvelope::OpenStringReader reader("body");
         std::size_t shown = 0;
@@ -268,8 +267,8 @@ void streamToolShowingTheBody(benchmark::State& state)
                 shown = body->size();
             }
         };
-        benchmark::DoNotOptimize(
-            agent.completeOnce(oneTurn(), TarvikAgent::defaultRequest(TarvikMode::build), "S", onPartial, {}));
+        benchmark::DoNotOptimize(agent.completeOnce(oneTurn(), TarvikAppBuilderAgent::defaultRequest(TarvikMode::build),
+                                                    "S", onPartial, {}));
         if (shown < 64 * 1024)
             state.SkipWithError("the body was not shown");
     }
@@ -314,15 +313,15 @@ void streamToolParsingEveryEvent(benchmark::State& state)
 // The same with the pure reader, which reads the whole body again after every piece.
 void streamToolRereadingTheBody(benchmark::State& state)
 {
-    const TarvikAgent agent = agentAnswering(anthropicStream(toolReplyText()));
+    const TarvikAppBuilderAgent agent = agentAnswering(anthropicStream(toolReplyText()));
     for (auto _ : state) {
         std::size_t shown = 0;
         const auto onPartial = [&](const std::string& text) {
             if (const auto body = TarvikPartialEnvelope::body(text); body && body->size() > shown)
                 shown = body->size();
         };
-        benchmark::DoNotOptimize(
-            agent.completeOnce(oneTurn(), TarvikAgent::defaultRequest(TarvikMode::build), "S", onPartial, {}));
+        benchmark::DoNotOptimize(agent.completeOnce(oneTurn(), TarvikAppBuilderAgent::defaultRequest(TarvikMode::build),
+                                                    "S", onPartial, {}));
     }
 }
 

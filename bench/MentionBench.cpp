@@ -44,15 +44,15 @@ std::vector<TarvikMentionItem> candidates()
 
 struct Page {
     Tracked<std::string>* text;
-    Tracked<std::vector<TarvikUI::ComposerAttachment>>* attachments;
+    Tracked<std::vector<TarvikComposerAttachment>>* attachments;
     Tracked<TarvikMode>* mode;
     const std::vector<TarvikMentionItem>* items;
 
     View body() const
     {
-        return tarvik::views::VStack({View(TarvikUI::ComposerView{
+        return tarvik::views::VStack({View(TarvikComposerView{
             .text = Binding<std::string>(*text),
-            .attachments = Binding<std::vector<TarvikUI::ComposerAttachment>>(*attachments),
+            .attachments = Binding<std::vector<TarvikComposerAttachment>>(*attachments),
             .mentionItems = *items,
             .mode = Binding<TarvikMode>(*mode),
         })});
@@ -62,7 +62,7 @@ struct Page {
 void BM_MentionKeystroke(benchmark::State& state)
 {
     Tracked<std::string> text{longText()};
-    Tracked<std::vector<TarvikUI::ComposerAttachment>> attachments;
+    Tracked<std::vector<TarvikComposerAttachment>> attachments;
     Tracked<TarvikMode> mode{TarvikMode::build};
     const std::vector<TarvikMentionItem> items = candidates();
     TestHost host(View(Page{&text, &attachments, &mode, &items}), {390, 844});

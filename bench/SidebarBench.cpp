@@ -57,13 +57,13 @@ TarvikSidebar benchSidebar(int chats)
     const auto ids = tarvik::Uuid::random(std::size_t(chats + 50));
     for (int project = 0; project < 50; ++project)
         sidebar.projects.emplace_back(ids[std::size_t(chats + project)], "Project " + std::to_string(project),
-                                      TarvikUI::TarvikProjectKind::app, "", std::nullopt,
-                                      std::vector<TarvikUI::TarvikProjectFile>{}, "Today", project % 10 == 0);
+                                      TarvikProjectKind::app, "", std::nullopt, std::vector<TarvikProjectFile>{},
+                                      "Today", project % 10 == 0);
     for (int chat = 0; chat < chats; ++chat)
         sidebar.history.emplace_back(ids[std::size_t(chat)], "Habit tracker chat number " + std::to_string(chat), "2m",
                                      chat % 97 == 0, TarvikPlatform::ios, std::nullopt);
     sidebar.onNewProject = [] {};
-    sidebar.onHistoryAction = [](const TarvikHistoryEntry&, const TarvikUI::HistoryAction&) {};
+    sidebar.onHistoryAction = [](const TarvikHistoryEntry&, const TarvikHistoryAction&) {};
     return sidebar;
 }
 

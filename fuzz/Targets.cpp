@@ -457,12 +457,12 @@ void builderReplies(std::string_view input)
     const std::string_view reply = input.substr(1);
 
     try {
-        TarvikUI::TarvikAgentReply::decodeResult(reply, "a habit tracker", TarvikPlatform::ios, "");
+        tarvik::builderReply::decodeResult(reply, "a habit tracker", TarvikPlatform::ios, "");
     } catch (const TarvikAgentError& error) {
         if (error.kind() != TarvikAgentError::Kind::unreadable)
             throw;
     }
-    TarvikUI::TarvikAgentReply::salvage(reply, "a habit tracker", "");
+    tarvik::builderReply::salvage(reply, "a habit tracker", "");
 
     const TarvikDriveSurface surface{{"home", "list"}, {"Add", "Save"}, {"petName"}};
     const TarvikDrivePlan plan = TarvikDrivePlanner::read(reply, surface);

@@ -89,9 +89,9 @@ std::variant<std::vector<std::string>, std::string> readPhotos(const std::vector
 }
 
 // Why a further turn of the build is asked for.
-std::string nextTurnReason(TarvikUI::TarvikAgent::NextTurn why, std::size_t failedChecks)
+std::string nextTurnReason(TarvikAppBuilderAgent::NextTurn why, std::size_t failedChecks)
 {
-    using NextTurn = TarvikUI::TarvikAgent::NextTurn;
+    using NextTurn = TarvikAppBuilderAgent::NextTurn;
     std::string reason = "asking for the project the reply left out";
     if (why == NextTurn::smaller)
         reason = "the reply was cut off; asking for a smaller app";
@@ -233,7 +233,7 @@ void printResult(std::FILE* out, const TarvikAgentBuildResult& result, const std
     if (!named && result.document)
         printNow(out, "Name: " + tarvik::text::terminalText(result.document->name) + "\n");
     printNow(out, TarvikBuildAppLaunch::resultLines(result, previous));
-    const TarvikTokenCount tokens = TarvikUI::TarvikAgent::lastTokens();
+    const TarvikTokenCount tokens = TarvikAppBuilderAgent::lastTokens();
     printNow(out, "Tokens: " + std::to_string(tokens.input) + " in, " + std::to_string(tokens.output) + " out\n");
     if (result.recorded)
         printNow(out, "Recorded: the backend answered from its recordings, not a model.\n");
@@ -265,7 +265,7 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
         signIn.emplace();
 
     std::unique_ptr<TarvikBuilding> mockBuilder;
-    std::optional<TarvikUI::TarvikAgent> agent;
+    std::optional<TarvikAppBuilderAgent> agent;
     try {
         if (mock)
             mockBuilder = std::make_unique<MockBuilder>(TarvikAppExample::habitTracker(), std::chrono::seconds(0));
@@ -297,7 +297,7 @@ int TarvikBuildAppLaunch::run(int interrupt, std::FILE* out) const
             }
         };
         // Each further turn says why it is asked for, and its name line comes again.
-        const auto nextTurn = [&](int turn, TarvikUI::TarvikAgent::NextTurn why, std::size_t failedChecks) {
+        const auto nextTurn = [&](int turn, TarvikAppBuilderAgent::NextTurn why, std::size_t failedChecks) {
             printNow(out, "Turn " + std::to_string(turn + 1) + ": " + nextTurnReason(why, failedChecks) + "\n");
             named = false;
             watch = {};

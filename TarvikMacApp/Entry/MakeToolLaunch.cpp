@@ -71,10 +71,10 @@ std::variant<TarvikMakeToolLaunch, std::string> TarvikMakeToolLaunch::from(const
 int TarvikMakeToolLaunch::run(int quitSignals, std::FILE* out) const
 {
     const TarvikLaunchSignIn signIn;
-    const TarvikUI::TarvikAgent agent = TarvikUI::TarvikAgent::withKeptKeys(
+    const TarvikAppBuilderAgent agent = TarvikAppBuilderAgent::withKeptKeys(
         std::make_shared<tarvik::http::CurlHttpClient>());
     BodyPrinter printer(out);
-    std::optional<TarvikUI::TarvikAgent::ToolProduceResult> result;
+    std::optional<TarvikAppBuilderAgent::ToolProduceResult> result;
     std::string failure;
     const int finished = ::eventfd(0, EFD_CLOEXEC);
     std::jthread worker([&](std::stop_token stop) {

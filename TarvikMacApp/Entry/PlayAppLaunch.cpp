@@ -72,7 +72,7 @@ std::string designName(tarvik::views::Font::Design design)
     return "default";
 }
 
-std::string rowText(const TarvikRow& row)
+std::string rowText(const TarvikRecordRow& row)
 {
     std::string line;
     for (const auto& [field, value] : row)
@@ -194,7 +194,7 @@ public:
             m_worker = std::jthread([drive, surface, steps, shown, out, post](std::stop_token stop) {
                 std::string failure;
                 try {
-                    const TarvikUI::TarvikAgent agent = TarvikUI::TarvikAgent::withKeptKeys(
+                    const TarvikAppBuilderAgent agent = TarvikAppBuilderAgent::withKeptKeys(
                         std::make_shared<tarvik::http::CurlHttpClient>());
                     const std::string reply = agent.converse({{"user", TarvikDrivePlanner::requestFor(surface)}},
                                                              TarvikDrivePlanner::instructionFor(surface), {},
@@ -362,7 +362,7 @@ std::string TarvikPlayAppLaunch::description(const TarvikAppDocument& document)
                 (collection.shared ? "shared" + (collection.shareID ? " as " + printable(*collection.shareID) : "")
                                    : "not shared") +
                 "\n";
-        for (const auto& row : collection.records.value_or(std::vector<TarvikRow>{}))
+        for (const auto& row : collection.records.value_or(std::vector<TarvikRecordRow>{}))
             text += "  Row: " + rowText(row) + "\n";
     }
     std::string keys;

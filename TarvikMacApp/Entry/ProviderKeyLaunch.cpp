@@ -28,8 +28,8 @@ const std::array<ProviderKeyTarget, 5>& providerKeyTargets()
     static const std::array<ProviderKeyTarget, 5> targets{{
         {"anthropic", "Anthropic",
          [](const std::string& key) {
-             const TarvikUI::TarvikAgent agent(key, std::make_shared<tarvik::http::CurlHttpClient>());
-             return TarvikUI::TarvikAgent::isAnthropicConfigured() == !key.empty();
+             const TarvikAppBuilderAgent agent(key, std::make_shared<tarvik::http::CurlHttpClient>());
+             return TarvikAppBuilderAgent::isAnthropicConfigured() == !key.empty();
          }},
         {"openai", "OpenAI", [](const std::string& key) { return TarvikOpenAIConfig::setAPIKey(key); }},
         {"xai", "xAI", [](const std::string& key) { return TarvikXAIConfig::setAPIKey(key); }},

@@ -334,7 +334,7 @@ std::shared_ptr<ChatOwner> makeOwner(TarvikMacModel& central, ChatSubject subjec
         worker->start([surface, done](std::stop_token stop) -> tarvik::WorkHandoff::Job {
             std::string reply;
             try {
-                const TarvikUI::TarvikAgent agent = TarvikUI::TarvikAgent::withKeptKeys(
+                const TarvikAppBuilderAgent agent = TarvikAppBuilderAgent::withKeptKeys(
                     std::make_shared<tarvik::http::CurlHttpClient>());
                 reply = agent.converse({{"user", TarvikDrivePlanner::requestFor(surface)}},
                                        TarvikDrivePlanner::instructionFor(surface), {}, std::nullopt, stop);
@@ -452,7 +452,7 @@ std::optional<std::string> galleryBuilderAttempt(const std::stop_token& stop, co
 TarvikGalleryBuilder TarvikGalleryBuilder::make()
 {
     try {
-        return {std::make_unique<TarvikUI::TarvikAgent>(std::make_shared<tarvik::http::CurlHttpClient>()), false};
+        return {std::make_unique<TarvikAppBuilderAgent>(std::make_shared<tarvik::http::CurlHttpClient>()), false};
     } catch (const TarvikAgentError&) {
         return {std::make_unique<MockBuilder>(TarvikAppExample::habitTracker(), std::chrono::seconds(1)), true};
     }

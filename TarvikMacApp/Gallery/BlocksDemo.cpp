@@ -9,19 +9,17 @@
 
 using namespace tarvik::views;
 using Block = TarvikDialogBlock;
-using TarvikUI::AgentMessageAction;
-using TarvikUI::ComposerAttachment;
 
 namespace blocks_demo {
 
-const char* actionName(AgentMessageAction action)
+const char* actionName(TarvikAgentMessageAction action)
 {
     switch (action) {
-    case AgentMessageAction::copy: return "copy";
-    case AgentMessageAction::share: return "share";
-    case AgentMessageAction::like: return "like";
-    case AgentMessageAction::dislike: return "dislike";
-    case AgentMessageAction::regenerate: return "regenerate";
+    case TarvikAgentMessageAction::copy: return "copy";
+    case TarvikAgentMessageAction::share: return "share";
+    case TarvikAgentMessageAction::like: return "like";
+    case TarvikAgentMessageAction::dislike: return "dislike";
+    case TarvikAgentMessageAction::regenerate: return "regenerate";
     }
     return "";
 }
@@ -31,10 +29,10 @@ struct Owner {
     Tracked<TarvikDialogBlocks> blocks{
         std::make_shared<const std::vector<TarvikDialogBlock>>(TarvikBlocksDemo::sampleBlocks())};
     Tracked<std::optional<TarvikTool>> tool;
-    Tracked<std::optional<TarvikUI::TarvikProject>> project{TarvikUI::TarvikProject(
-        tarvik::Uuid::random(), "Habit Tracker", TarvikUI::TarvikProjectKind::app, "A habit tracker with streaks.",
-        std::nullopt, {}, TarvikL10n::s("project.updated.now"), false)};
-    Tracked<std::vector<ComposerAttachment>> attachments;
+    Tracked<std::optional<TarvikProject>> project{
+        TarvikProject(tarvik::Uuid::random(), "Habit Tracker", TarvikProjectKind::app, "A habit tracker with streaks.",
+                      std::nullopt, {}, TarvikL10n::s("project.updated.now"), false)};
+    Tracked<std::vector<TarvikComposerAttachment>> attachments;
     Tracked<TarvikMode> mode{TarvikMode::build};
     Tracked<TarvikPlatform> platform{TarvikPlatform::ios};
     std::shared_ptr<TarvikAppStore> store = std::make_shared<TarvikAppStore>(TarvikAppExample::habitTracker(),
@@ -61,13 +59,13 @@ struct Page {
                     .tool = Binding<std::optional<TarvikTool>>(self->tool),
                     .chatTool = std::nullopt,
                     .platform = self->platform.get(),
-                    .attachments = Binding<std::vector<ComposerAttachment>>(self->attachments),
+                    .attachments = Binding<std::vector<TarvikComposerAttachment>>(self->attachments),
                     .mode = Binding<TarvikMode>(self->mode),
                     .hasProject = true,
                     .onAttach =
                         [self, say] {
                             say("onAttach");
-                            self->attachments.mutate([](std::vector<ComposerAttachment>& all) {
+                            self->attachments.mutate([](std::vector<TarvikComposerAttachment>& all) {
                                 all.push_back({tarvik::Uuid::random(), "notes.txt", "doc", std::nullopt});
                             });
                         },
@@ -80,7 +78,7 @@ struct Page {
                         [say](const std::string& text) { say("onSpeechTranscript \"" + text + "\""); },
                     .onSpeechEnded = plain("onSpeechEnded"),
                 },
-            .project = Binding<std::optional<TarvikUI::TarvikProject>>(self->project),
+            .project = Binding<std::optional<TarvikProject>>(self->project),
             .blocks = self->blocks.get(),
             .buildStatus = std::nullopt,
             .buildProgress = std::nullopt,
@@ -100,7 +98,7 @@ struct Page {
             .onPublish = plain("onPublish"),
             .previewStore = self->store,
             .onAgentAction =
-                [say](const tarvik::Uuid& id, AgentMessageAction action) {
+                [say](const tarvik::Uuid& id, TarvikAgentMessageAction action) {
                     say(std::string("onAgentAction ") + actionName(action) + " " + id.string());
                 },
             .onOpenToken =
@@ -109,7 +107,7 @@ struct Page {
                         (target.kind == TarvikTokenTarget::Kind::skill ? "skill " : "mention ") + target.name);
                 },
             .onSend =
-                [self, say](const std::string& text, const std::vector<ComposerAttachment>& attachments) {
+                [self, say](const std::string& text, const std::vector<TarvikComposerAttachment>& attachments) {
                     say("onSend \"" + text + "\" with " + std::to_string(attachments.size()) + " attachments");
                     self->change([&text](const std::vector<TarvikDialogBlock>& all) {
                         auto next = all;

@@ -28,8 +28,6 @@
 using namespace tarvik::views;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
-using TarvikUI::TarvikProject;
-using TarvikUI::TarvikProjectKind;
 
 namespace chrome_demo {
 
@@ -286,7 +284,7 @@ TarvikSidebar sidebar(const ChromeDemoSwitches& switches, const std::shared_ptr<
     };
     shown.onNewProject = [] {};
     const std::weak_ptr<ChromeDemoState> weak = state;
-    shown.onHistoryAction = [weak](const TarvikHistoryEntry& entry, const TarvikUI::HistoryAction& action) {
+    shown.onHistoryAction = [weak](const TarvikHistoryEntry& entry, const TarvikHistoryAction& action) {
         if (const auto held = weak.lock())
             held->historyAction(entry, action);
     };
@@ -382,9 +380,9 @@ ChromeDemoSwitches::ContentArea ChromeDemoSwitches::contentArea() const
     }
 }
 
-TarvikUI::ComposerUsage ChromeDemoSwitches::composerUsage() const
+TarvikComposerUsage ChromeDemoSwitches::composerUsage() const
 {
-    return has("-demoUsageLow") ? TarvikUI::ComposerUsage::low(3) : TarvikUI::ComposerUsage::fine();
+    return has("-demoUsageLow") ? TarvikComposerUsage::low(3) : TarvikComposerUsage::fine();
 }
 
 bool ChromeDemoSwitches::finishedConversation() const
@@ -524,9 +522,9 @@ Color swatch(int index)
 ChromeDemoState::ChromeDemoState() : history(TarvikSidebar::sampleHistory())
 {}
 
-void ChromeDemoState::historyAction(const TarvikHistoryEntry& entry, const TarvikUI::HistoryAction& action)
+void ChromeDemoState::historyAction(const TarvikHistoryEntry& entry, const TarvikHistoryAction& action)
 {
-    if (!std::holds_alternative<TarvikUI::HistoryAction::Delete>(action.action))
+    if (!std::holds_alternative<TarvikHistoryAction::Delete>(action.action))
         return;
     history.mutate([&](std::vector<TarvikHistoryEntry>& kept) {
         std::erase_if(kept, [&](const TarvikHistoryEntry& each) { return each.id == entry.id; });

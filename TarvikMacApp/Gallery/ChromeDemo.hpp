@@ -55,7 +55,7 @@ struct ChromeDemoSwitches {
     bool barOverContent() const;
     ContentArea contentArea() const;
 
-    TarvikUI::ComposerUsage composerUsage() const;
+    TarvikComposerUsage composerUsage() const;
     // Whether the conversation screen shows the finished conversation rather than the one in progress.
     bool finishedConversation() const;
     // The conversation screen's status text and progress, with "-demoDialog" only.
@@ -81,9 +81,9 @@ inline constexpr std::string_view thought = "Keep Home to today's list and one a
 inline constexpr std::string_view accountName = "Maya Lindqvist";
 
 // "Habit Tracker" and "Portfolio Site", new ids, updated just now.
-std::vector<TarvikUI::TarvikProject> projects();
+std::vector<TarvikProject> projects();
 // The project the conversation screen is about, under a new id.
-TarvikUI::TarvikProject conversationProject();
+TarvikProject conversationProject();
 // Five blocks, ending in a preview card without actions.
 std::vector<TarvikDialogBlock> inProgressConversation();
 // Ten blocks, ending in the preview card with actions and the output actions.
@@ -101,7 +101,7 @@ struct ChromeDemoState {
     tarvik::views::Tracked<TarvikMode> mode{TarvikMode::build};
     tarvik::views::Tracked<std::optional<TarvikTool>> tool;
     tarvik::views::Tracked<std::vector<TarvikHistoryEntry>> history;
-    const std::vector<TarvikUI::TarvikProject> demoProjects = ChromeDemoSamples::projects();
+    const std::vector<TarvikProject> demoProjects = ChromeDemoSamples::projects();
     tarvik::views::Tracked<bool> hasSentMessage{false};
     tarvik::views::Tracked<bool> fullscreenPreview{false};
     tarvik::views::Tracked<int> hudNonce{0};
@@ -111,7 +111,7 @@ struct ChromeDemoState {
     ChromeDemoState();
 
     // A delete removes every entry under the acted-on entry's id; rename and pin change nothing.
-    void historyAction(const TarvikHistoryEntry& entry, const TarvikUI::HistoryAction& action);
+    void historyAction(const TarvikHistoryEntry& entry, const TarvikHistoryAction& action);
 };
 
 // Schedules what the switches open by themselves when the demo comes on screen, through `schedule`

@@ -46,8 +46,6 @@
 #include <vector>
 
 using namespace tarvik::views;
-using TarvikUI::ComposerAttachment;
-using TarvikUI::ComposerView;
 
 namespace composer_demo {
 
@@ -77,7 +75,7 @@ struct Made {
 struct Outgoing {
     std::string message;
     std::vector<TarvikSkill> skills;
-    std::vector<ComposerAttachment> attachments;
+    std::vector<TarvikComposerAttachment> attachments;
     std::vector<TarvikComposerBrief::TextFile> files;
 };
 
@@ -90,7 +88,7 @@ public:
     tarvik::WorkHandoff work;
     tarvik::Task building;
     Tracked<std::string> text;
-    Tracked<std::vector<ComposerAttachment>> attachments;
+    Tracked<std::vector<TarvikComposerAttachment>> attachments;
     Tracked<TarvikPlatform> platform{TarvikPlatform::ios};
     Tracked<std::optional<TarvikTool>> tool;
     Tracked<TarvikMode> mode{TarvikMode::build};
@@ -108,12 +106,12 @@ public:
 
     std::string modelName() const { return TarvikModel::resolvedName(model.library.peek().settings.modelName); }
 
-    TarvikUI::ComposerUsage usage() const
+    TarvikComposerUsage usage() const
     {
         const auto& balance = model.wallet.balance();
         if (balance && *balance < lowCredits)
-            return TarvikUI::ComposerUsage::low(static_cast<int>(*balance));
-        return TarvikUI::ComposerUsage::fine();
+            return TarvikComposerUsage::low(static_cast<int>(*balance));
+        return TarvikComposerUsage::fine();
     }
 
     std::vector<TarvikMentionItem> mentionItems() const
@@ -142,11 +140,11 @@ public:
     void send(const std::string& message, const std::vector<TarvikSkill>& applied)
     {
         Outgoing outgoing{message, applied, attachments.peek(), {}};
-        for (const ComposerAttachment& attachment : outgoing.attachments)
+        for (const TarvikComposerAttachment& attachment : outgoing.attachments)
             if (const auto found = fileTexts.find(attachment.id); found != fileTexts.end())
                 outgoing.files.push_back({attachment.name, found->second});
         text = std::string();
-        attachments = std::vector<ComposerAttachment>{};
+        attachments = std::vector<TarvikComposerAttachment>{};
         const TarvikMode current = mode.peek();
         const TarvikModeIntent intent = TarvikModeIntentDetection::detect(message, current);
         if (intent == TarvikModeIntent::none) {
@@ -217,7 +215,7 @@ public:
         entry.title = outgoing.message;
         std::vector<std::string> photos;
         std::size_t photoBytes = 0;
-        for (const ComposerAttachment& attachment : outgoing.attachments)
+        for (const TarvikComposerAttachment& attachment : outgoing.attachments)
             if (attachment.imageData) {
                 photoBytes += attachment.imageData->size();
                 photos.push_back(*attachment.imageData);
@@ -266,9 +264,9 @@ public:
         made.mutate([&entry](std::vector<Made>& all) { all.push_back(entry); });
         work.startIn(building,
                      [self, id, chosen, brief, selection, say](std::stop_token stop) -> tarvik::WorkHandoff::Job {
-                         std::optional<TarvikUI::TarvikAgent::ToolProduceResult> produced;
+                         std::optional<TarvikAppBuilderAgent::ToolProduceResult> produced;
                          const auto attempt = galleryBuilderAttempt(stop, [&] {
-                             const auto agent = TarvikUI::TarvikAgent::withKeptKeys(
+                             const auto agent = TarvikAppBuilderAgent::withKeptKeys(
                                  std::make_shared<tarvik::http::CurlHttpClient>());
                              produced = agent.produceTool(*chosen, brief, selection, say, {}, stop);
                          });
@@ -312,7 +310,7 @@ public:
                       say](std::stop_token stop) -> tarvik::WorkHandoff::Job {
                          std::optional<TarvikAgentBuildResult> result;
                          const auto attempt = galleryBuilderAttempt(stop, [&] {
-                             if (const auto* agent = dynamic_cast<const TarvikUI::TarvikAgent*>(shared.get())) {
+                             if (const auto* agent = dynamic_cast<const TarvikAppBuilderAgent*>(shared.get())) {
                                  // The app's name once the stream holds it whole, else the thought so far.
                                  auto watch = std::make_shared<TarvikReveal::NameWatch>();
                                  auto named = std::make_shared<bool>(false);
@@ -391,12 +389,13 @@ public:
                     window->notice = attached.refusal;
                     return;
                 }
-                const ComposerAttachment attachment{tarvik::Uuid::random(), file.filename().string(),
-                                                    attached.pictureBytes ? "photo" : "doc", attached.pictureBytes};
+                const TarvikComposerAttachment attachment{tarvik::Uuid::random(), file.filename().string(),
+                                                          attached.pictureBytes ? "photo" : "doc",
+                                                          attached.pictureBytes};
                 if (attached.text)
                     window->fileTexts[attachment.id] = *attached.text;
                 window->attachments.mutate(
-                    [&attachment](std::vector<ComposerAttachment>& all) { all.push_back(attachment); });
+                    [&attachment](std::vector<TarvikComposerAttachment>& all) { all.push_back(attachment); });
             };
         });
     }
@@ -441,11 +440,11 @@ View madeRow(ViewContext& context, const Made& entry)
 }
 
 // The composer over the window's draft, its attachments, tool and mode.
-ComposerView composerOf(const std::shared_ptr<ComposerWindow>& owner, Binding<bool> showAttach)
+TarvikComposerView composerOf(const std::shared_ptr<ComposerWindow>& owner, Binding<bool> showAttach)
 {
-    return ComposerView{
+    return TarvikComposerView{
         .text = Binding<std::string>(owner->text),
-        .attachments = Binding<std::vector<ComposerAttachment>>(owner->attachments),
+        .attachments = Binding<std::vector<TarvikComposerAttachment>>(owner->attachments),
         .projectName = std::nullopt,
         .platform = owner->platform.get(),
         .onPlatform = [owner](TarvikPlatform chosen) { owner->platform = chosen; },
@@ -493,7 +492,7 @@ struct ComposerPage {
         for (const Made& entry : window->made.get())
             rows.push_back(madeRow(context, entry).id(entry.id.string()));
         const std::shared_ptr<ComposerWindow> owner = window;
-        const ComposerView composer = composerOf(owner, showAttach);
+        const TarvikComposerView composer = composerOf(owner, showAttach);
         const auto gate = Binding<std::optional<TarvikModeGateRequest>>(window->gate);
         const Binding<bool> noticeShown([owner] { return owner->notice.get().has_value(); },
                                         [owner](bool shown) {
@@ -532,7 +531,7 @@ struct ComposerPage {
                 .alert(window->notice.get().value_or(std::string()), noticeShown,
                        {AlertButton{TarvikL10n::s("common.ok"), ButtonRole::none,
                                     [owner] { owner->notice = std::optional<std::string>(); }}});
-        const View withModels = TarvikUI::tarvikModelSheet(
+        const View withModels = tarvik::withModelSheet(
             page, showModel, std::move(models),
             [owner](const TarvikModel& chosen) {
                 // Every desktop reply's model, saved with the library; the effort stays when the

@@ -26,7 +26,7 @@ TarvikGalleryProjects& TarvikGalleryProjects::shared()
 
 View TarvikGalleryProjects::newProjectSheet(ViewContext& context, View content, Binding<bool> presented,
                                             Binding<Icon> icon, Binding<std::optional<std::string>> iconNote,
-                                            std::function<void(const TarvikUI::TarvikProject&)> created)
+                                            std::function<void(const TarvikProject&)> created)
 {
     const OpenPanelKey::Value openPanel = context.env<OpenPanelKey>();
     // The chosen file is read and decoded on a worker; the sheet keeps its icon until then.
@@ -56,9 +56,9 @@ View TarvikGalleryProjects::newProjectSheet(ViewContext& context, View content, 
         icon.set(std::nullopt);
         iconNote.set(std::nullopt);
     };
-    const auto create = [presented, created = std::move(created)](const TarvikUI::TarvikProject& project) {
+    const auto create = [presented, created = std::move(created)](const TarvikProject& project) {
         TarvikGalleryProjects::shared().projects.mutate(
-            [&](std::vector<TarvikUI::TarvikProject>& kept) { kept.push_back(project); });
+            [&](std::vector<TarvikProject>& kept) { kept.push_back(project); });
         presented.set(false);
         created(project);
     };
@@ -69,15 +69,15 @@ namespace {
 
 using Icon = TarvikGalleryProjects::Icon;
 
-View projectRow(const ViewContext& context, const TarvikUI::TarvikProject& project)
+View projectRow(const ViewContext& context, const TarvikProject& project)
 {
     return HStack({.alignment = VerticalAlignment::center, .spacing = 12},
-                  {View(TarvikUI::TarvikProjectMark(project, 40)),
+                  {View(TarvikProjectMark(project, 40)),
                    VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
                           {Text(project.name)
                                .font(Typography::rowTitle())
                                .foregroundColor(tarvik::themed(context, Colors::textPrimary())),
-                           Text(TarvikUI::projectKind::localizedName(project.kind))
+                           Text(tarvik::projectKind::localizedName(project.kind))
                                .font(Typography::rowSubtitle())
                                .foregroundColor(tarvik::themed(context, Colors::textSecondary()))}),
                    Spacer()})

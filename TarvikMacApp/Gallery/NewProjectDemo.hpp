@@ -13,7 +13,7 @@
 // The phone-style projects of this run: nothing in the system stores them, so they live as long as
 // the process, shared by every gallery window. Main thread only.
 struct TarvikGalleryProjects {
-    tarvik::views::Tracked<std::vector<TarvikUI::TarvikProject>> projects;
+    tarvik::views::Tracked<std::vector<TarvikProject>> projects;
 
     static TarvikGalleryProjects& shared();
 
@@ -24,7 +24,7 @@ struct TarvikGalleryProjects {
     static tarvik::views::View newProjectSheet(
         tarvik::views::ViewContext& context, tarvik::views::View content, tarvik::views::Binding<bool> presented,
         tarvik::views::Binding<Icon> icon, tarvik::views::Binding<std::optional<std::string>> iconNote,
-        std::function<void(const TarvikUI::TarvikProject&)> created = [](const TarvikUI::TarvikProject&) {});
+        std::function<void(const TarvikProject&)> created = [](const TarvikProject&) {});
 };
 
 // The gallery page of projects: each project's mark, name and kind, and a "+" that presents the

@@ -30,7 +30,6 @@
 #include <mutex>
 
 using Block = TarvikDialogBlock;
-using TarvikUI::ComposerAttachment;
 using Clock = std::chrono::steady_clock;
 
 // What a build in progress has shown so far, under the ids its finished blocks keep.
@@ -190,7 +189,7 @@ TarvikPhoneConversations::Services TarvikPhoneConversations::Services::standard(
                     .build =
                         [shared](const BuildCall& call, const OnText& onPartial, const OnText& onThought,
                                  std::stop_token stop) {
-                            if (const auto* agent = dynamic_cast<const TarvikUI::TarvikAgent*>(shared.get()))
+                            if (const auto* agent = dynamic_cast<const TarvikAppBuilderAgent*>(shared.get()))
                                 return agent->build(call.brief, call.revising, call.photos, call.mode, call.platform,
                                                     call.selection, onPartial, onThought, stop);
                             return shared->build(call.brief, call.revising, stop);
@@ -201,7 +200,7 @@ TarvikPhoneConversations::Services TarvikPhoneConversations::Services::standard(
         .produceTool =
             [](TarvikTool tool, const std::string& brief, const std::optional<TarvikAgentRequest>& selection,
                std::stop_token stop) {
-                const auto agent = TarvikUI::TarvikAgent::withKeptKeys(
+                const auto agent = TarvikAppBuilderAgent::withKeptKeys(
                     std::make_shared<tarvik::http::CurlHttpClient>());
                 return agent.produceTool(tool, brief, selection, {}, {}, stop);
             },
@@ -421,7 +420,8 @@ std::optional<TarvikDialogBlock> TarvikPhoneConversations::liveBlock(const std::
     return Block::AgentText{id, text};
 }
 
-std::string TarvikPhoneConversations::brief(const std::string& text, const std::vector<ComposerAttachment>& sent) const
+std::string TarvikPhoneConversations::brief(const std::string& text,
+                                            const std::vector<TarvikComposerAttachment>& sent) const
 {
     std::vector<TarvikSkill> skills = TarvikSkillLibrary::all();
     for (const TarvikSkill& own : model.skillStore.skills())
@@ -434,7 +434,7 @@ std::string TarvikPhoneConversations::brief(const std::string& text, const std::
             references.push_back({item.title, "The project " + item.title + ", a " + item.subtitle + "."});
     }
     std::vector<TarvikComposerBrief::TextFile> files;
-    for (const ComposerAttachment& attachment : sent)
+    for (const TarvikComposerAttachment& attachment : sent)
         if (const auto found = m_fileTexts.find(attachment.id); found != m_fileTexts.end())
             files.push_back({attachment.name, found->second});
     std::string assembled = TarvikComposerBrief::assemble(text, phoneLeadingSkills(text, skills), references, files);
@@ -451,7 +451,7 @@ std::string TarvikPhoneConversations::brief(const std::string& text, const std::
     if (found == m_conversations.end())
         return assembled;
     std::vector<std::string> lines;
-    for (const TarvikUI::TarvikProjectFile& file : current->files)
+    for (const TarvikProjectFile& file : current->files)
         if (const auto textOf = found->second->fileTexts.find(file.id); textOf != found->second->fileTexts.end())
             lines.push_back(TarvikContent{TarvikSecretScanner::redact(textOf->second).text, TarvikTrust::external,
                                           "the project file " + file.name, std::nullopt}
@@ -461,7 +461,7 @@ std::string TarvikPhoneConversations::brief(const std::string& text, const std::
     return assembled;
 }
 
-void TarvikPhoneConversations::send(const std::string& text, const std::vector<ComposerAttachment>& sent)
+void TarvikPhoneConversations::send(const std::string& text, const std::vector<TarvikComposerAttachment>& sent)
 {
     if (shown.peek() == Shown::chat) {
         sendToChat(text, sent);
@@ -492,7 +492,7 @@ void TarvikPhoneConversations::send(const std::string& text, const std::vector<C
     }
     std::vector<std::string> photos;
     std::size_t photoBytes = 0;
-    for (const ComposerAttachment& attachment : sent)
+    for (const TarvikComposerAttachment& attachment : sent)
         if (attachment.imageData) {
             photoBytes += attachment.imageData->size();
             photos.push_back(*attachment.imageData);
@@ -510,10 +510,10 @@ void TarvikPhoneConversations::send(const std::string& text, const std::vector<C
     build(id, assembled, std::move(photos), mode.peek());
 }
 
-void TarvikPhoneConversations::sendToChat(const std::string& text, const std::vector<ComposerAttachment>& sent)
+void TarvikPhoneConversations::sendToChat(const std::string& text, const std::vector<TarvikComposerAttachment>& sent)
 {
     std::vector<std::string> paths;
-    for (const ComposerAttachment& attachment : sent)
+    for (const TarvikComposerAttachment& attachment : sent)
         if (const auto found = m_filePaths.find(attachment.id); found != m_filePaths.end())
             paths.push_back(found->second);
     const auto chat = model.openChat();
@@ -679,7 +679,7 @@ void TarvikPhoneConversations::produce(const tarvik::Uuid& id, TarvikTool tool, 
         kept.task,
         [self, id, tool, assembled, selection,
          run = m_services.produceTool](std::stop_token stop) -> tarvik::WorkHandoff::Job {
-            std::optional<TarvikUI::TarvikAgent::ToolProduceResult> produced;
+            std::optional<TarvikAppBuilderAgent::ToolProduceResult> produced;
             const auto attempt = galleryBuilderAttempt(stop, [&] { produced = run(tool, assembled, selection, stop); });
             if (!attempt)
                 return {};
@@ -803,15 +803,14 @@ void TarvikPhoneConversations::addProjectFile(const std::filesystem::path& file)
                 owner->notice = std::optional<std::string>(TarvikL10n::s("composer.demo.tooLarge"));
                 return;
             }
-            const TarvikUI::TarvikProjectFile added{tarvik::Uuid::random(), file.filename().string(),
-                                                    phoneProjectFileIcon(file)};
+            const TarvikProjectFile added{tarvik::Uuid::random(), file.filename().string(), phoneProjectFileIcon(file)};
             if (text) {
                 std::size_t end = std::min(text->size(), TarvikComposerBrief::fileTextLimit);
                 while (end > 0 && end < text->size() && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80)
                     --end;
                 owner->conversation(projectID).fileTexts[added.id] = text->substr(0, end);
             }
-            TarvikGalleryProjects::shared().projects.mutate([&](std::vector<TarvikUI::TarvikProject>& kept) {
+            TarvikGalleryProjects::shared().projects.mutate([&](std::vector<TarvikProject>& kept) {
                 for (auto& each : kept)
                     if (each.id() == projectID)
                         each.files.push_back(added);
@@ -834,13 +833,13 @@ void TarvikPhoneConversations::attachFile(const std::filesystem::path& file, boo
                 owner->notice = attached.refusal;
                 return;
             }
-            const ComposerAttachment attachment{tarvik::Uuid::random(), file.filename().string(),
-                                                attached.pictureBytes ? "photo" : "doc", attached.pictureBytes};
+            const TarvikComposerAttachment attachment{tarvik::Uuid::random(), file.filename().string(),
+                                                      attached.pictureBytes ? "photo" : "doc", attached.pictureBytes};
             if (attached.text)
                 owner->m_fileTexts[attachment.id] = *attached.text;
             owner->m_filePaths[attachment.id] = file.string();
             owner->attachments.mutate(
-                [&attachment](std::vector<ComposerAttachment>& all) { all.push_back(attachment); });
+                [&attachment](std::vector<TarvikComposerAttachment>& all) { all.push_back(attachment); });
         };
     });
 }

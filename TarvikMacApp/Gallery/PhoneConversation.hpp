@@ -28,7 +28,7 @@ class TarvikMacModel;
 // library chats keep their own records.
 class TarvikPhoneConversations : public std::enable_shared_from_this<TarvikPhoneConversations> {
 public:
-    using OnText = TarvikUI::TarvikAgent::OnText;
+    using OnText = TarvikAppBuilderAgent::OnText;
 
     // What one build is asked with.
     struct BuildCall {
@@ -48,7 +48,7 @@ public:
         // The sample builder, which answers every brief with the same app.
         bool sample = false;
     };
-    using ProduceTool = std::function<TarvikUI::TarvikAgent::ToolProduceResult(
+    using ProduceTool = std::function<TarvikAppBuilderAgent::ToolProduceResult(
         TarvikTool, const std::string& brief, const std::optional<TarvikAgentRequest>&, std::stop_token)>;
     struct Services {
         std::function<Builder()> builder;
@@ -77,7 +77,7 @@ public:
     tarvik::views::Tracked<TarvikPlatform> platform{TarvikPlatform::ios};
     tarvik::views::Tracked<TarvikMode> mode{TarvikMode::build};
     tarvik::views::Tracked<std::string> effort;
-    tarvik::views::Tracked<std::vector<TarvikUI::ComposerAttachment>> attachments;
+    tarvik::views::Tracked<std::vector<TarvikComposerAttachment>> attachments;
     // Said to the person once, until they close it.
     tarvik::views::Tracked<std::optional<std::string>> notice;
 
@@ -98,7 +98,7 @@ public:
     // The shown conversation plays the version's document from now on, and later builds revise it.
     void runVersion(const TarvikVersion& version);
 
-    void send(const std::string& text, const std::vector<TarvikUI::ComposerAttachment>& sent);
+    void send(const std::string& text, const std::vector<TarvikComposerAttachment>& sent);
     void stop();
     void answer(const tarvik::Uuid& block, const TarvikAgentQuestion& question, std::int64_t option);
     void confirm(const tarvik::Uuid& block);
@@ -121,14 +121,14 @@ private:
     Conversation* shownConversation() const;
     Conversation& conversation(const tarvik::Uuid& id);
     void publish(Conversation& conversation);
-    std::string brief(const std::string& text, const std::vector<TarvikUI::ComposerAttachment>& sent) const;
+    std::string brief(const std::string& text, const std::vector<TarvikComposerAttachment>& sent) const;
     void build(const tarvik::Uuid& conversation, const std::string& brief, std::vector<std::string> photos,
                TarvikMode mode);
     void finishBuild(const tarvik::Uuid& conversation, const std::optional<TarvikAgentBuildResult>& result,
                      const std::string& failure);
     void streamed(const tarvik::Uuid& conversation);
     void produce(const tarvik::Uuid& conversation, TarvikTool tool, const std::string& brief);
-    void sendToChat(const std::string& text, const std::vector<TarvikUI::ComposerAttachment>& sent);
+    void sendToChat(const std::string& text, const std::vector<TarvikComposerAttachment>& sent);
 
     Services m_services;
     tarvik::WorkHandoff m_work;

@@ -33,10 +33,6 @@
 #include <set>
 
 using namespace tarvik::views;
-using TarvikUI::HistoryAction;
-using TarvikUI::ProjectAction;
-using TarvikUI::SidebarDestination;
-using TarvikUI::TarvikProject;
 using Colors = TarvikTokens::Colors;
 
 namespace {
@@ -98,14 +94,14 @@ struct PhoneDemoScreen {
 // Below this many credits the composer shows what is left, as in the composer window.
 constexpr std::int64_t phoneLowCredits = 20;
 
-const char* phoneActionName(TarvikUI::AgentMessageAction action)
+const char* phoneActionName(TarvikAgentMessageAction action)
 {
     switch (action) {
-    case TarvikUI::AgentMessageAction::copy: return "copy";
-    case TarvikUI::AgentMessageAction::share: return "share";
-    case TarvikUI::AgentMessageAction::like: return "like";
-    case TarvikUI::AgentMessageAction::dislike: return "dislike";
-    case TarvikUI::AgentMessageAction::regenerate: return "regenerate";
+    case TarvikAgentMessageAction::copy: return "copy";
+    case TarvikAgentMessageAction::share: return "share";
+    case TarvikAgentMessageAction::like: return "like";
+    case TarvikAgentMessageAction::dislike: return "dislike";
+    case TarvikAgentMessageAction::regenerate: return "regenerate";
     }
     return "";
 }
@@ -166,17 +162,17 @@ std::function<void(TarvikAttachSource)> phoneAttach(std::shared_ptr<TarvikPhoneC
 }
 
 // Copies a reply's text; the other actions on a reply are said, as nothing here keeps them.
-std::function<void(const tarvik::Uuid&, TarvikUI::AgentMessageAction)> phoneAgentAction(TarvikDialogBlocks blocks)
+std::function<void(const tarvik::Uuid&, TarvikAgentMessageAction)> phoneAgentAction(TarvikDialogBlocks blocks)
 {
-    return [blocks](const tarvik::Uuid& id, TarvikUI::AgentMessageAction action) {
-        if (action == TarvikUI::AgentMessageAction::copy) {
+    return [blocks](const tarvik::Uuid& id, TarvikAgentMessageAction action) {
+        if (action == TarvikAgentMessageAction::copy) {
             if (const auto text = phoneBlockText(blocks, id))
                 Pasteboard::setString(*text);
             return;
         }
         phoneSay(std::string("onAgentAction(") + phoneActionName(action) + ") " + id.string() +
-                 (action == TarvikUI::AgentMessageAction::regenerate ? ": the library has no regenerate"
-                                                                     : ": nothing keeps feedback"));
+                 (action == TarvikAgentMessageAction::regenerate ? ": the library has no regenerate"
+                                                                 : ": nothing keeps feedback"));
     };
 }
 
@@ -198,16 +194,16 @@ std::function<void(const TarvikTokenTarget&)> phoneOpenToken(std::shared_ptr<Tar
 }
 
 // Pins, renames or deletes a project of the run's list.
-void phoneProjectAction(const TarvikProject& project, const ProjectAction& action)
+void phoneProjectAction(const TarvikProject& project, const TarvikProjectAction& action)
 {
     TarvikGalleryProjects::shared().projects.mutate([&](std::vector<TarvikProject>& kept) {
         const auto it = std::find_if(kept.begin(), kept.end(),
                                      [&](const TarvikProject& each) { return each.id() == project.id(); });
         if (it == kept.end())
             return;
-        if (std::holds_alternative<ProjectAction::Pin>(action.action))
+        if (std::holds_alternative<TarvikProjectAction::Pin>(action.action))
             it->isPinned = !it->isPinned;
-        else if (const auto* rename = std::get_if<ProjectAction::Rename>(&action.action))
+        else if (const auto* rename = std::get_if<TarvikProjectAction::Rename>(&action.action))
             it->name = rename->name;
         else
             kept.erase(it);
@@ -216,20 +212,20 @@ void phoneProjectAction(const TarvikProject& project, const ProjectAction& actio
 
 // Goes where the drawer points, in the main window or another gallery window; what this build
 // does not have is said.
-std::function<void(SidebarDestination)> phoneDestination(TarvikMacModel* model, TarvikPhoneDemo::Host host,
-                                                         std::function<void()> closeDrawer)
+std::function<void(TarvikSidebarDestination)> phoneDestination(TarvikMacModel* model, TarvikPhoneDemo::Host host,
+                                                               std::function<void()> closeDrawer)
 {
-    return [model, host, closeDrawer](SidebarDestination destination) {
+    return [model, host, closeDrawer](TarvikSidebarDestination destination) {
         closeDrawer();
         switch (destination) {
-        case SidebarDestination::settings:
+        case TarvikSidebarDestination::settings:
             model->showsSettings.set(true);
             host.raiseMain();
             return;
-        case SidebarDestination::chats: host.openGallery("-demoMessenger"); return;
-        case SidebarDestination::system:
-        case SidebarDestination::world: {
-            const bool system = destination == SidebarDestination::system;
+        case TarvikSidebarDestination::chats: host.openGallery("-demoMessenger"); return;
+        case TarvikSidebarDestination::system:
+        case TarvikSidebarDestination::world: {
+            const bool system = destination == TarvikSidebarDestination::system;
             if (!model->projectPath.get()) {
                 phoneSay(std::string("onDestination(") + (system ? "system" : "world") +
                          "): no project folder is open in the main window");
@@ -239,11 +235,13 @@ std::function<void(SidebarDestination)> phoneDestination(TarvikMacModel* model, 
             host.raiseMain();
             return;
         }
-        case SidebarDestination::design: host.openMaking(); return;
-        case SidebarDestination::skills:
+        case TarvikSidebarDestination::design: host.openMaking(); return;
+        case TarvikSidebarDestination::skills:
             phoneSay("onDestination(skills): the skills window is not in this build");
             return;
-        case SidebarDestination::core: phoneSay("onDestination(core): the control centre is not in this build"); return;
+        case TarvikSidebarDestination::core:
+            phoneSay("onDestination(core): the control centre is not in this build");
+            return;
         }
     };
 }
@@ -256,7 +254,7 @@ View withPhoneModelSheet(View view, Binding<bool> showModel, TarvikMacModel* mod
     for (TarvikModel& listed : models)
         if (listed.isActive)
             listed.effort = owner->effort.get();
-    return TarvikUI::tarvikModelSheet(
+    return tarvik::withModelSheet(
         std::move(view), showModel, std::move(models),
         [model, owner](const TarvikModel& chosen) {
             model->library.mutate([&chosen](TarvikMacLibrary& library) { library.settings.modelName = chosen.name; });
@@ -322,7 +320,7 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
                 .platform = owner->platform.get(),
                 .mentionItems = mentionItems,
                 .skills = skills,
-                .attachments = Binding<std::vector<TarvikUI::ComposerAttachment>>(owner->attachments),
+                .attachments = Binding<std::vector<TarvikComposerAttachment>>(owner->attachments),
                 .mode = Binding<TarvikMode>(owner->mode),
                 .hasProject = inProject,
                 .onAttach = [showAttach] { showAttach.set(true); },
@@ -333,8 +331,8 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
         .buildStatus = owner->buildStatus(),
         .buildProgress = std::nullopt,
         .versions = owner->versions(),
-        .usage = balance && *balance < phoneLowCredits ? TarvikUI::ComposerUsage::low(static_cast<int>(*balance))
-                                                       : TarvikUI::ComposerUsage::fine(),
+        .usage = balance && *balance < phoneLowCredits ? TarvikComposerUsage::low(static_cast<int>(*balance))
+                                                       : TarvikComposerUsage::fine(),
         .modelName = modelName,
         .modelEffort = owner->effort.get(),
         .onMenu = [drawerOpen] { drawerOpen.set(true); },
@@ -360,7 +358,7 @@ View phoneDialog(ViewContext& context, TarvikMacModel* model, const std::shared_
         .onAgentAction = phoneAgentAction(blocks),
         .onOpenToken = phoneOpenToken(owner),
         .onSend = [owner](const std::string& text,
-                          const std::vector<TarvikUI::ComposerAttachment>& sent) { owner->send(text, sent); },
+                          const std::vector<TarvikComposerAttachment>& sent) { owner->send(text, sent); },
         .onStop = [owner] { owner->stop(); },
         .onAnswerQuestion = [owner](const tarvik::Uuid& block, const TarvikAgentQuestion& question,
                                     std::int64_t option) { owner->answer(block, question, option); },
@@ -429,13 +427,13 @@ struct PhoneDemoPage {
             closeDrawer();
             conversations->openChat(entry.id);
         };
-        sidebar.onHistoryAction = [model, pins](const TarvikHistoryEntry& entry, const HistoryAction& action) {
-            if (std::holds_alternative<HistoryAction::Pin>(action.action)) {
+        sidebar.onHistoryAction = [model, pins](const TarvikHistoryEntry& entry, const TarvikHistoryAction& action) {
+            if (std::holds_alternative<TarvikHistoryAction::Pin>(action.action)) {
                 auto kept = pins.get();
                 if (!kept.erase(entry.id))
                     kept.insert(entry.id);
                 pins.set(std::move(kept));
-            } else if (const auto* rename = std::get_if<HistoryAction::Rename>(&action.action)) {
+            } else if (const auto* rename = std::get_if<TarvikHistoryAction::Rename>(&action.action)) {
                 model->renameChat(entry.id, rename->title);
             } else {
                 model->deleteChat(entry.id);

@@ -119,7 +119,7 @@ struct SettingsPage {
             .onSignOut = [model] { model->auth.signOut(); },
             .onDeleteAccount = deleteAccount,
         });
-        const View withModels = TarvikUI::tarvikModelSheet(
+        const View withModels = tarvik::withModelSheet(
             screen, showModels, TarvikModel::sample(settings.modelName),
             [model](const TarvikModel& chosen) {
                 model->library.mutate(

@@ -43,7 +43,7 @@ void TarvikScreenDoc::hashInto(TarvikDocumentHasher& hasher) const
 
 namespace {
 
-void hashRow(TarvikDocumentHasher& hasher, const TarvikRow& row)
+void hashRow(TarvikDocumentHasher& hasher, const TarvikRecordRow& row)
 {
     hasher.addIndex(row.size());
     for (const auto& [field, value] : row) {
@@ -74,7 +74,7 @@ void TarvikCollectionDoc::hashInto(TarvikDocumentHasher& hasher) const
         hasher.addText(field);
         hasher.addText(kind);
     }
-    hasher.addOptional(records, [&](const std::vector<TarvikRow>& rows) {
+    hasher.addOptional(records, [&](const std::vector<TarvikRecordRow>& rows) {
         hasher.addIndex(rows.size());
         for (const auto& row : rows)
             hashRow(hasher, row);
@@ -270,7 +270,7 @@ TarvikCollectionDoc Coding<TarvikCollectionDoc>::decode(const Value& value, cons
     TarvikCollectionDoc collection{.name = o.required<std::string>("name"), .shared = false};
     collection.fields = o.optional<std::map<std::string, std::string>>("fields").value_or(
         std::map<std::string, std::string>{});
-    collection.records = o.optional<std::vector<TarvikRow>>("records");
+    collection.records = o.optional<std::vector<TarvikRecordRow>>("records");
     collection.shared = o.optional<bool>("shared").value_or(false);
     collection.shareID = o.optional<std::string>("shareID");
     return collection;

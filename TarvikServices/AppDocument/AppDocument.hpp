@@ -31,13 +31,14 @@ struct TarvikScreenDoc {
     friend bool operator==(const TarvikScreenDoc&, const TarvikScreenDoc&) = default;
 };
 
-using TarvikRow = std::map<std::string, TarvikValue>;
+// One record of an app's collection: each field's value under the field's name.
+using TarvikRecordRow = std::map<std::string, TarvikValue>;
 
 // One declared collection: its fields' kind words (free text), its seed rows and sharing.
 struct TarvikCollectionDoc {
     std::string name;
     std::map<std::string, std::string> fields{};
-    std::optional<std::vector<TarvikRow>> records{};
+    std::optional<std::vector<TarvikRecordRow>> records{};
     bool shared;
     std::optional<std::string> shareID{};
 

@@ -64,15 +64,15 @@ TarvikValue textValue(std::string value)
     return TarvikValue::text(std::move(value));
 }
 
-TarvikRow appointment(std::string pet, std::string service, std::string groomer, std::string when, std::string price,
-                      bool done)
+TarvikRecordRow appointment(std::string pet, std::string service, std::string groomer, std::string when,
+                            std::string price, bool done)
 {
     return {{"pet", textValue(std::move(pet))},         {"service", textValue(std::move(service))},
             {"groomer", textValue(std::move(groomer))}, {"when", textValue(std::move(when))},
             {"price", textValue(std::move(price))},     {"done", TarvikValue::flag(done)}};
 }
 
-TarvikRow pet(std::string name, std::string breed, std::string size, std::string notes)
+TarvikRecordRow pet(std::string name, std::string breed, std::string size, std::string notes)
 {
     return {{"name", textValue(std::move(name))},
             {"breed", textValue(std::move(breed))},
@@ -237,7 +237,7 @@ TarvikAppDocument TarvikAppExample::groomingSalon()
                                {"price", "text"},
                                {"done", "flag"}},
                     .records =
-                        std::vector<TarvikRow>{
+                        std::vector<TarvikRecordRow>{
                             appointment("Biscuit", "The Full Pamper", masterGroomer, "Tomorrow, 10:30", "$85", false),
                             appointment("Marlow", "Bath & Brush", visitingGroomer, "Thu, 14:00", "$45", false),
                             appointment("Juniper", "Puppy's First Cut", masterGroomer, "Last Friday", "$55", true)},
@@ -247,7 +247,7 @@ TarvikAppDocument TarvikAppExample::groomingSalon()
                     .name = "pets",
                     .fields = {{"name", "text"}, {"breed", "text"}, {"size", "text"}, {"notes", "text"}},
                     .records =
-                        std::vector<TarvikRow>{
+                        std::vector<TarvikRecordRow>{
                             pet("Biscuit", "Cocker Spaniel", "Medium", "Hates the dryer. Treats help."),
                             pet("Marlow", "Border Collie", "Large", "Sheds heavily in spring."),
                             pet("Juniper", "Miniature Poodle", "Small", "First groom was in March.")},

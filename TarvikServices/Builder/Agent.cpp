@@ -14,7 +14,6 @@
 
 #include <mutex>
 
-namespace TarvikUI {
 namespace {
 
 bool holdsText(std::string_view account)
@@ -33,34 +32,34 @@ void sleepOnTheSteadyClock(std::chrono::duration<double> duration, std::stop_tok
 
 } // namespace
 
-TarvikAgent::TarvikAgent(const std::string& key, std::shared_ptr<tarvik::http::Client> session)
+TarvikAppBuilderAgent::TarvikAppBuilderAgent(const std::string& key, std::shared_ptr<tarvik::http::Client> session)
     : session(std::move(session)), wait(sleepOnTheSteadyClock)
 {
     TarvikKeychain::set(key, keychainAccount);
 }
 
-TarvikAgent::TarvikAgent(std::shared_ptr<tarvik::http::Client> session)
+TarvikAppBuilderAgent::TarvikAppBuilderAgent(std::shared_ptr<tarvik::http::Client> session)
     : session(std::move(session)), wait(sleepOnTheSteadyClock)
 {
     if (!isConnected())
         throw TarvikAgentError::noKey();
 }
 
-TarvikAgent::TarvikAgent(KeptKeys, std::shared_ptr<tarvik::http::Client> session)
+TarvikAppBuilderAgent::TarvikAppBuilderAgent(KeptKeys, std::shared_ptr<tarvik::http::Client> session)
     : session(std::move(session)), wait(sleepOnTheSteadyClock)
 {}
 
-TarvikAgent TarvikAgent::withKeptKeys(std::shared_ptr<tarvik::http::Client> session)
+TarvikAppBuilderAgent TarvikAppBuilderAgent::withKeptKeys(std::shared_ptr<tarvik::http::Client> session)
 {
-    return TarvikAgent(KeptKeys{}, std::move(session));
+    return TarvikAppBuilderAgent(KeptKeys{}, std::move(session));
 }
 
-bool TarvikAgent::isAnthropicConfigured()
+bool TarvikAppBuilderAgent::isAnthropicConfigured()
 {
     return holdsText(keychainAccount);
 }
 
-bool TarvikAgent::isConnected()
+bool TarvikAppBuilderAgent::isConnected()
 {
     if (TarvikSupabaseConfig::anonKey() && TarvikProxy::accessToken())
         return true;
@@ -72,25 +71,25 @@ bool TarvikAgent::isConnected()
     return false;
 }
 
-std::string TarvikAgent::preferredModel()
+std::string TarvikAppBuilderAgent::preferredModel()
 {
     const auto stored = TarvikKeychain::get(modelAccount);
     return stored && !stored->empty() ? *stored : std::string(defaultModel);
 }
 
-TarvikTokenCount TarvikAgent::lastTokens()
+TarvikTokenCount TarvikAppBuilderAgent::lastTokens()
 {
     const std::lock_guard lock(tokensMutex);
     return lastCount;
 }
 
-void TarvikAgent::setLastTokens(TarvikTokenCount tokens)
+void TarvikAppBuilderAgent::setLastTokens(TarvikTokenCount tokens)
 {
     const std::lock_guard lock(tokensMutex);
     lastCount = tokens;
 }
 
-std::string TarvikAgent::anthropicAPIKey(bool /* allowRefresh */)
+std::string TarvikAppBuilderAgent::anthropicAPIKey(bool /* allowRefresh */)
 {
     const auto stored = TarvikKeychain::get(keychainAccount);
     const std::string key = stored ? tarvik::text::trimmingWhitespaceAndNewlines(*stored) : std::string();
@@ -99,7 +98,8 @@ std::string TarvikAgent::anthropicAPIKey(bool /* allowRefresh */)
     return key;
 }
 
-std::string TarvikAgent::reason(const tarvik::http::Error& error, std::string_view provider, std::string_view host)
+std::string TarvikAppBuilderAgent::reason(const tarvik::http::Error& error, std::string_view provider,
+                                          std::string_view host)
 {
     using Kind = tarvik::http::Error::Kind;
     switch (error.kind) {
@@ -110,7 +110,7 @@ std::string TarvikAgent::reason(const tarvik::http::Error& error, std::string_vi
     }
 }
 
-TarvikAgentRequest TarvikAgent::defaultRequest(TarvikMode mode)
+TarvikAgentRequest TarvikAppBuilderAgent::defaultRequest(TarvikMode mode)
 {
     return {"Auto",
             TarvikAgentProvider::anthropic,
@@ -120,9 +120,10 @@ TarvikAgentRequest TarvikAgent::defaultRequest(TarvikMode mode)
             std::nullopt};
 }
 
-std::string TarvikAgent::complete(const tarvik::json::Value& messages, TarvikMode mode,
-                                  const std::optional<TarvikAgentRequest>& selection, const std::string& system,
-                                  const OnText& onPartial, const OnText& onThought, std::stop_token stop) const
+std::string TarvikAppBuilderAgent::complete(const tarvik::json::Value& messages, TarvikMode mode,
+                                            const std::optional<TarvikAgentRequest>& selection,
+                                            const std::string& system, const OnText& onPartial, const OnText& onThought,
+                                            std::stop_token stop) const
 {
     const TarvikAgentRequest request = selection ? *selection : defaultRequest(mode);
     // Signed in, the backend carries the call without the person's own key.
@@ -131,9 +132,9 @@ std::string TarvikAgent::complete(const tarvik::json::Value& messages, TarvikMod
     return route(messages, request, system, onPartial, onThought, std::move(stop));
 }
 
-std::string TarvikAgent::route(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
-                               const std::string& system, const OnText& onPartial, const OnText& onThought,
-                               std::stop_token stop) const
+std::string TarvikAppBuilderAgent::route(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
+                                         const std::string& system, const OnText& onPartial, const OnText& onThought,
+                                         std::stop_token stop) const
 {
     switch (request.provider) {
     case TarvikAgentProvider::anthropic:
@@ -153,7 +154,7 @@ std::string TarvikAgent::route(const tarvik::json::Value& messages, const Tarvik
 
 // ---- Shared readers ----
 
-bool TarvikAgent::isTransient(const TarvikAgentError& error)
+bool TarvikAppBuilderAgent::isTransient(const TarvikAgentError& error)
 {
     switch (error.kind()) {
     case TarvikAgentError::Kind::network:
@@ -175,7 +176,7 @@ bool TarvikAgent::isTransient(const TarvikAgentError& error)
     }
 }
 
-std::string TarvikAgent::plainText(const tarvik::json::Value* content)
+std::string TarvikAppBuilderAgent::plainText(const tarvik::json::Value* content)
 {
     if (!content)
         return {};
@@ -199,8 +200,9 @@ std::string TarvikAgent::plainText(const tarvik::json::Value* content)
     return joined;
 }
 
-TarvikModelRequest TarvikAgent::modelTurn(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
-                                          const std::string& system, std::optional<std::int64_t> maxOutputTokens)
+TarvikModelRequest TarvikAppBuilderAgent::modelTurn(const tarvik::json::Value& messages,
+                                                    const TarvikAgentRequest& request, const std::string& system,
+                                                    std::optional<std::int64_t> maxOutputTokens)
 {
     TarvikModelRequest turn{{std::string(tarvik::rawName(request.provider)), request.modelID, request.effort},
                             {{system, TarvikTrust::system, "tarvik"}},
@@ -230,7 +232,7 @@ TarvikModelRequest TarvikAgent::modelTurn(const tarvik::json::Value& messages, c
     return turn;
 }
 
-bool TarvikAgent::geminiStreamUnavailable(const TarvikAgentError& error)
+bool TarvikAppBuilderAgent::geminiStreamUnavailable(const TarvikAgentError& error)
 {
     if (error.kind() == TarvikAgentError::Kind::unreadable)
         return true;
@@ -243,5 +245,3 @@ bool TarvikAgent::geminiStreamUnavailable(const TarvikAgentError& error)
     }
     return false;
 }
-
-} // namespace TarvikUI

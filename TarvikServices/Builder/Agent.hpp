@@ -29,13 +29,11 @@ class Error;
 struct Request;
 } // namespace tarvik::http
 
-namespace TarvikUI {
-
 // The app builder agent: reaches a model with the person's own key, or through the backend's
 // build function when the person is signed in, and reads its streamed answer. It holds only the
 // connection it sends through; every call blocks its worker and ends promptly when `stop` is
 // requested.
-class TarvikAgent : public TarvikBuilding {
+class TarvikAppBuilderAgent : public TarvikBuilding {
 public:
     // Receives the whole text so far, never the latest piece alone, on the calling thread.
     using OnText = std::function<void(const std::string& text)>;
@@ -47,12 +45,12 @@ public:
     static constexpr std::string_view defaultModel = "claude-opus-5";
 
     // Stores `key` as the person's Anthropic key (an empty key removes it).
-    TarvikAgent(const std::string& key, std::shared_ptr<tarvik::http::Client> session);
+    TarvikAppBuilderAgent(const std::string& key, std::shared_ptr<tarvik::http::Client> session);
     // Throws `TarvikAgentError::noKey` when the person has no way to reach a model.
-    explicit TarvikAgent(std::shared_ptr<tarvik::http::Client> session);
+    explicit TarvikAppBuilderAgent(std::shared_ptr<tarvik::http::Client> session);
     // Uses the keys the person keeps and changes none of them; a call that finds no way to a model
     // says so when it is made.
-    static TarvikAgent withKeptKeys(std::shared_ptr<tarvik::http::Client> session);
+    static TarvikAppBuilderAgent withKeptKeys(std::shared_ptr<tarvik::http::Client> session);
 
     std::shared_ptr<tarvik::http::Client> session;
     // Waits before a call is repeated after a transient failure; returns early when `stop` is
@@ -169,7 +167,7 @@ public:
 
 private:
     struct KeptKeys {};
-    TarvikAgent(KeptKeys, std::shared_ptr<tarvik::http::Client> session);
+    TarvikAppBuilderAgent(KeptKeys, std::shared_ptr<tarvik::http::Client> session);
 
     Outgoing routed(tarvik::http::Request direct, std::string_view provider, std::string_view model,
                     const std::optional<std::string>& effort, bool stream) const;
@@ -185,5 +183,3 @@ private:
     std::string completeKieGeminiWhole(const std::string& path, const std::string& key, const tarvik::json::Value& body,
                                        std::string_view model, const OnText& onPartial, std::stop_token stop) const;
 };
-
-} // namespace TarvikUI

@@ -104,7 +104,7 @@ std::string TarvikAgentBuildResult::ensureThought(std::string_view thought, std:
 {
     const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(thought);
     std::string seed = seedThought(brief);
-    if (trimmed.empty() || TarvikUI::TarvikAgentReply::isGenericThought(trimmed))
+    if (trimmed.empty() || tarvik::builderReply::isGenericThought(trimmed))
         return seed;
     if (wordCount(trimmed) < minimumWords)
         return trimmed + " " + seed;
@@ -190,7 +190,7 @@ TarvikAgentBuildResult TarvikAgentBuildResult::synthesizing(TarvikAppDocument do
     return result;
 }
 
-bool TarvikUI::TarvikAgentReply::isGenericThought(std::string_view text)
+bool tarvik::builderReply::isGenericThought(std::string_view text)
 {
     const std::string lowered = tarvik::text::trimmingWhitespaceAndNewlines(tarvik::text::lowercased(text));
     if (lowered.empty())

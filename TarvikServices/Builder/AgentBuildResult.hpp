@@ -74,12 +74,12 @@ struct TarvikAgentBuildResult {
     friend bool operator==(const TarvikAgentBuildResult&, const TarvikAgentBuildResult&) = default;
 };
 
-namespace TarvikUI::TarvikAgentReply {
+namespace tarvik::builderReply {
 
 // Whether a thought is a placeholder with nothing of the brief in it.
 bool isGenericThought(std::string_view text);
 
-} // namespace TarvikUI::TarvikAgentReply
+} // namespace tarvik::builderReply
 
 template <>
 struct tarvik::json::Coding<TarvikAgentQuestion> {

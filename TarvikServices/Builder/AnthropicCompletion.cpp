@@ -17,7 +17,6 @@
 #include <variant>
 #include <vector>
 
-namespace TarvikUI {
 namespace {
 
 constexpr std::string_view anthropicName = "Anthropic";
@@ -75,9 +74,10 @@ std::optional<std::string> errorMessage(const std::string& body)
 
 } // namespace
 
-TarvikAgent::Outgoing TarvikAgent::routed(tarvik::http::Request direct, std::string_view provider,
-                                          std::string_view model, const std::optional<std::string>& effort,
-                                          bool stream) const
+TarvikAppBuilderAgent::Outgoing TarvikAppBuilderAgent::routed(tarvik::http::Request direct, std::string_view provider,
+                                                              std::string_view model,
+                                                              const std::optional<std::string>& effort,
+                                                              bool stream) const
 {
     if (auto wrapped = TarvikProxy::wrap(direct, model, effort, stream))
         return {std::move(*wrapped), true};
@@ -85,9 +85,9 @@ TarvikAgent::Outgoing TarvikAgent::routed(tarvik::http::Request direct, std::str
     return {std::move(direct), false};
 }
 
-std::string TarvikAgent::completeOnce(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
-                                      const std::string& system, const OnText& onPartial, const OnText& onThought,
-                                      std::stop_token stop) const
+std::string TarvikAppBuilderAgent::completeOnce(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
+                                                const std::string& system, const OnText& onPartial,
+                                                const OnText& onThought, std::stop_token stop) const
 {
     std::string key;
     if (TarvikProxy::isAvailable()) {
@@ -174,5 +174,3 @@ std::string TarvikAgent::completeOnce(const tarvik::json::Value& messages, const
         throw TarvikAgentError::unreadable(TarvikL10n::s("agent.error.empty"));
     return reply;
 }
-
-} // namespace TarvikUI

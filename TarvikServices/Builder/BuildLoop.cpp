@@ -16,7 +16,6 @@
 #include <optional>
 #include <variant>
 
-namespace TarvikUI {
 namespace {
 
 constexpr std::string_view cutOffRetry =
@@ -50,7 +49,7 @@ struct CallFailure {
     bool transient() const
     {
         if (const auto* agent = std::get_if<TarvikAgentError>(&error))
-            return TarvikAgent::isTransient(*agent);
+            return TarvikAppBuilderAgent::isTransient(*agent);
         const auto& kie = std::get<TarvikKieError>(error);
         return (kie.kind() == TarvikKieError::Kind::http || kie.kind() == TarvikKieError::Kind::rejected) &&
                kie.code() >= 500 && kie.code() <= 599;
@@ -69,9 +68,9 @@ struct CallFailure {
 
 // Makes one call, repeated after a wait while it fails for a passing reason; the reply, or the
 // failure that stayed. A cancelled transfer ends the build.
-std::optional<CallFailure> callWithRetries(const std::function<std::string()>& call, const TarvikAgent::Wait& wait,
-                                           const std::string& provider, const std::stop_token& stop,
-                                           std::optional<std::string>& reply)
+std::optional<CallFailure> callWithRetries(const std::function<std::string()>& call,
+                                           const TarvikAppBuilderAgent::Wait& wait, const std::string& provider,
+                                           const std::stop_token& stop, std::optional<std::string>& reply)
 {
     std::optional<CallFailure> failure;
     for (std::size_t retries = 0;; ++retries) {
@@ -90,7 +89,7 @@ std::optional<CallFailure> callWithRetries(const std::function<std::string()>& c
             // A stream that broke off after its answer began is a network failure like any
             // other: repeated, then rescued from what it had delivered. Its host was found
             // already, so the wording names the provider only.
-            failure = CallFailure{TarvikAgentError::network(TarvikAgent::reason(error, provider, provider))};
+            failure = CallFailure{TarvikAgentError::network(TarvikAppBuilderAgent::reason(error, provider, provider))};
         }
         if (!failure || !failure->transient() || retries == retryWaits.size())
             return failure;
@@ -112,7 +111,7 @@ std::vector<TarvikDocumentProblem> brokenChecks(const TarvikAppDocument& documen
 
 } // namespace
 
-std::string_view TarvikAgent::mediaType(std::string_view photo)
+std::string_view TarvikAppBuilderAgent::mediaType(std::string_view photo)
 {
     if (photo.starts_with("\x89PNG"))
         return "image/png";
@@ -123,10 +122,11 @@ std::string_view TarvikAgent::mediaType(std::string_view photo)
     return "image/jpeg";
 }
 
-tarvik::json::Value TarvikAgent::userMessage(std::string_view brief, const std::optional<TarvikAppDocument>& existing,
-                                             TarvikMode mode, const std::vector<std::string>& images)
+tarvik::json::Value TarvikAppBuilderAgent::userMessage(std::string_view brief,
+                                                       const std::optional<TarvikAppDocument>& existing,
+                                                       TarvikMode mode, const std::vector<std::string>& images)
 {
-    const std::string text = TarvikAgentPrompts::userPrompt(brief, existing, mode);
+    const std::string text = tarvik::builderPrompts::userPrompt(brief, existing, mode);
     if (images.empty())
         return {{"role", "user"}, {"content", text}};
     tarvik::json::Value content = tarvik::json::Value::array();
@@ -141,8 +141,8 @@ tarvik::json::Value TarvikAgent::userMessage(std::string_view brief, const std::
     return {{"role", "user"}, {"content", std::move(content)}};
 }
 
-TarvikAgentBuildResult TarvikAgent::merged(TarvikAgentBuildResult result,
-                                           const std::optional<TarvikAgentBuildResult>& kept)
+TarvikAgentBuildResult TarvikAppBuilderAgent::merged(TarvikAgentBuildResult result,
+                                                     const std::optional<TarvikAgentBuildResult>& kept)
 {
     if (!kept)
         return result;
@@ -159,17 +159,17 @@ TarvikAgentBuildResult TarvikAgent::merged(TarvikAgentBuildResult result,
     return result;
 }
 
-TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::optional<TarvikAppDocument>& revising,
-                                          std::stop_token stop) const
+TarvikAgentBuildResult TarvikAppBuilderAgent::build(std::string_view brief,
+                                                    const std::optional<TarvikAppDocument>& revising,
+                                                    std::stop_token stop) const
 {
     return build(brief, revising, {}, TarvikMode::build, TarvikPlatform::ios, std::nullopt, {}, {}, std::move(stop));
 }
 
-TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::optional<TarvikAppDocument>& revising,
-                                          const std::vector<std::string>& images, TarvikMode mode,
-                                          TarvikPlatform platform, const std::optional<TarvikAgentRequest>& selection,
-                                          const OnText& onPartial, const OnText& onThought, std::stop_token stop,
-                                          const OnTurn& onTurn) const
+TarvikAgentBuildResult TarvikAppBuilderAgent::build(
+    std::string_view brief, const std::optional<TarvikAppDocument>& revising, const std::vector<std::string>& images,
+    TarvikMode mode, TarvikPlatform platform, const std::optional<TarvikAgentRequest>& selection,
+    const OnText& onPartial, const OnText& onThought, std::stop_token stop, const OnTurn& onTurn) const
 {
     const auto freshConversation = [&](std::string_view text) {
         return tarvik::json::Value::array({userMessage(text, revising, mode, images)});
@@ -216,7 +216,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
         std::optional<std::string> reply;
         const std::optional<CallFailure> failure = callWithRetries(
             [&] {
-                return route(conversation, request, TarvikAgentPrompts::systemPrompt(platform, brief), keepPartial,
+                return route(conversation, request, tarvik::builderPrompts::systemPrompt(platform, brief), keepPartial,
                              keepThought, stop);
             },
             wait, tarvik::displayName(request.provider), stop, reply);
@@ -224,7 +224,8 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
         if (failure) {
             if (failure->is(TarvikAgentError::Kind::network)) {
                 try {
-                    TarvikAgentBuildResult rescued = TarvikAgentReply::decodeResult(partial, brief, platform, thought);
+                    TarvikAgentBuildResult rescued = tarvik::builderReply::decodeResult(partial, brief, platform,
+                                                                                        thought);
                     if (rescued.document || !rescued.files.empty())
                         return finished(merged(std::move(rescued), keptOf(lastFollowUp, projectOnly)));
                 } catch (const TarvikAgentError&) {}
@@ -238,7 +239,7 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
             failure->rethrow();
         }
 
-        TarvikAgentBuildResult result = TarvikAgentReply::decodeResult(*reply, brief, platform, thought);
+        TarvikAgentBuildResult result = tarvik::builderReply::decodeResult(*reply, brief, platform, thought);
         if (!result.document) {
             if (!result.files.empty() && turn < 2) {
                 projectOnly = result;
@@ -258,10 +259,8 @@ TarvikAgentBuildResult TarvikAgent::build(std::string_view brief, const std::opt
         lastFollowUp = outcome;
         conversation.push_back({{"role", "assistant"}, {"content", *reply}});
         conversation.push_back(
-            {{"role", "user"}, {"content", TarvikAgentPrompts::followUp(failing, projectMissing, stack)}});
+            {{"role", "user"}, {"content", tarvik::builderPrompts::followUp(failing, projectMissing, stack)}});
         fixing = fixing || !failing.empty();
         advance(NextTurn::followUp, failing.size());
     }
 }
-
-} // namespace TarvikUI

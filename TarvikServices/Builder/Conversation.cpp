@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace TarvikUI {
 namespace {
 
 using Json = tarvik::json::Value;
@@ -39,7 +38,7 @@ bool isTransientFailure(const TarvikKieError& error)
 // Makes the call, and makes it again after a passing failure, at most three times in all, waiting
 // 1 second after the first failure and 3 seconds after the second.
 template <class Attempt>
-auto withRetries(const TarvikAgent::Pause& pause, const std::stop_token& stop, const Attempt& attempt)
+auto withRetries(const TarvikAppBuilderAgent::Pause& pause, const std::stop_token& stop, const Attempt& attempt)
     -> decltype(attempt())
 {
     static constexpr std::array<std::chrono::milliseconds, 2> waits{1000ms, 3000ms};
@@ -47,7 +46,7 @@ auto withRetries(const TarvikAgent::Pause& pause, const std::stop_token& stop, c
         try {
             return attempt();
         } catch (const TarvikAgentError& error) {
-            if (!TarvikAgent::isTransient(error) || ++failed == waits.size() + 1)
+            if (!TarvikAppBuilderAgent::isTransient(error) || ++failed == waits.size() + 1)
                 throw;
         } catch (const TarvikKieError& error) {
             if (!isTransientFailure(error) || ++failed == waits.size() + 1)
@@ -128,7 +127,7 @@ const std::string* textMember(const Json& object, const char* key)
 
 } // namespace
 
-void TarvikAgent::waitUnlessStopped(std::chrono::milliseconds wait, std::stop_token stop)
+void TarvikAppBuilderAgent::waitUnlessStopped(std::chrono::milliseconds wait, std::stop_token stop)
 {
     std::mutex mutex;
     std::condition_variable_any woken;
@@ -136,9 +135,10 @@ void TarvikAgent::waitUnlessStopped(std::chrono::milliseconds wait, std::stop_to
     woken.wait_for(lock, stop, wait, [] { return false; });
 }
 
-std::string TarvikAgent::converse(const std::vector<Turn>& turns, const std::string& system,
-                                  const std::vector<std::string>& images,
-                                  const std::optional<TarvikAgentRequest>& request, std::stop_token stop) const
+std::string TarvikAppBuilderAgent::converse(const std::vector<Turn>& turns, const std::string& system,
+                                            const std::vector<std::string>& images,
+                                            const std::optional<TarvikAgentRequest>& request,
+                                            std::stop_token stop) const
 {
     Json messages = Json::array();
     for (const Turn& turn : turns)
@@ -166,10 +166,9 @@ std::string TarvikAgent::converse(const std::vector<Turn>& turns, const std::str
     return withRetries(pause, stop, [&] { return route(messages, settled, system, {}, {}, stop); });
 }
 
-TarvikAgent::ToolProduceResult TarvikAgent::produceTool(TarvikTool tool, const std::string& request,
-                                                        const std::optional<TarvikAgentRequest>& selection,
-                                                        const OnText& onThought, const OnText& onBody,
-                                                        std::stop_token stop) const
+TarvikAppBuilderAgent::ToolProduceResult TarvikAppBuilderAgent::produceTool(
+    TarvikTool tool, const std::string& request, const std::optional<TarvikAgentRequest>& selection,
+    const OnText& onThought, const OnText& onBody, std::stop_token stop) const
 {
     const Json messages = Json::array({{{"role", "user"}, {"content", request}}});
     const TarvikAgentRequest settled =
@@ -197,8 +196,8 @@ TarvikAgent::ToolProduceResult TarvikAgent::produceTool(TarvikTool tool, const s
 
     ToolProduceResult result;
     result.fileExtension = fileExtension(tool);
-    const std::string unfenced = TarvikAgentReply::unfenced(reply);
-    const std::string candidate = TarvikAgentReply::firstJSONObject(unfenced).value_or(unfenced);
+    const std::string unfenced = tarvik::builderReply::unfenced(reply);
+    const std::string candidate = tarvik::builderReply::firstJSONObject(unfenced).value_or(unfenced);
     const auto parsed = tarvik::json::parseOrNothing(candidate);
     const std::string* body = parsed && parsed->is_object() ? textMember(*parsed, "body") : nullptr;
     if (body && !tarvik::text::trimmingWhitespaceAndNewlines(*body).empty()) {
@@ -218,5 +217,3 @@ TarvikAgent::ToolProduceResult TarvikAgent::produceTool(TarvikTool tool, const s
     }
     return result;
 }
-
-} // namespace TarvikUI

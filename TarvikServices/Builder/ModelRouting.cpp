@@ -12,7 +12,6 @@
 
 #include <variant>
 
-namespace TarvikUI {
 namespace {
 
 std::string openAIRoot()
@@ -55,10 +54,10 @@ tarvik::http::Request jsonPost(std::string url, const std::string& key, const ta
 
 } // namespace
 
-std::string TarvikAgent::completeOpenAICompatible(const tarvik::json::Value& messages,
-                                                  const TarvikAgentRequest& request, const std::string& system,
-                                                  const OnText& onPartial, const OnText& onThought,
-                                                  std::stop_token stop) const
+std::string TarvikAppBuilderAgent::completeOpenAICompatible(const tarvik::json::Value& messages,
+                                                            const TarvikAgentRequest& request,
+                                                            const std::string& system, const OnText& onPartial,
+                                                            const OnText& onThought, std::stop_token stop) const
 {
     const std::string key = storedKey(request.provider);
     // Signed in, the backend carries the call without the person's own key.
@@ -83,9 +82,9 @@ std::string TarvikAgent::completeOpenAICompatible(const tarvik::json::Value& mes
                             std::move(stop));
 }
 
-std::string TarvikAgent::completeKieResponses(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
-                                              const std::string& system, const OnText& onPartial,
-                                              std::stop_token stop) const
+std::string TarvikAppBuilderAgent::completeKieResponses(const tarvik::json::Value& messages,
+                                                        const TarvikAgentRequest& request, const std::string& system,
+                                                        const OnText& onPartial, std::stop_token stop) const
 {
     const bool openAI = request.provider == TarvikAgentProvider::openaiResponses;
     const std::string key = storedKey(openAI ? TarvikAgentProvider::openaiResponses
@@ -121,9 +120,9 @@ std::string TarvikAgent::completeKieResponses(const tarvik::json::Value& message
                       std::move(stop));
 }
 
-std::string TarvikAgent::completeKieGemini(const tarvik::json::Value& messages, const TarvikAgentRequest& request,
-                                           const std::string& system, const OnText& onPartial,
-                                           std::stop_token stop) const
+std::string TarvikAppBuilderAgent::completeKieGemini(const tarvik::json::Value& messages,
+                                                     const TarvikAgentRequest& request, const std::string& system,
+                                                     const OnText& onPartial, std::stop_token stop) const
 {
     const std::string key = storedKey(TarvikAgentProvider::kieGemini);
     if (key.empty() && !TarvikProxy::isAvailable())
@@ -148,5 +147,3 @@ std::string TarvikAgent::completeKieGemini(const tarvik::json::Value& messages, 
     }
     return completeKieGeminiWhole(path, key, body, request.modelID, onPartial, std::move(stop));
 }
-
-} // namespace TarvikUI

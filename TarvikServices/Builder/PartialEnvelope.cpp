@@ -130,7 +130,7 @@ std::optional<std::pair<std::string, std::size_t>> readString(std::string_view t
 // A closed object whose opening brace is at `at`, and the position after it.
 std::optional<std::pair<std::string_view, std::size_t>> readObject(std::string_view text, std::size_t at)
 {
-    const auto end = TarvikUI::TarvikAgentReply::closingBrace(text, at);
+    const auto end = tarvik::builderReply::closingBrace(text, at);
     if (!end)
         return std::nullopt;
     return std::pair{text.substr(at, *end + 1 - at), *end + 1};

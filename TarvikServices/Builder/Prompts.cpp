@@ -6,7 +6,7 @@
 
 #include <exception>
 
-namespace TarvikUI::TarvikAgentPrompts {
+namespace tarvik::builderPrompts {
 
 namespace {
 
@@ -194,4 +194,4 @@ std::string followUp(const std::vector<TarvikDocumentProblem>& problems, bool pr
     return tarvik::text::joined(sections, "\n\n");
 }
 
-} // namespace TarvikUI::TarvikAgentPrompts
+} // namespace tarvik::builderPrompts

@@ -15,7 +15,7 @@ struct TarvikAppDocument;
 
 // The texts the builder sends a model. They are the contract with the model, so they are fixed
 // English whatever the person's language.
-namespace TarvikUI::TarvikAgentPrompts {
+namespace tarvik::builderPrompts {
 
 // Who the builder is, the envelope it answers with, the encyclopedia for this platform and brief,
 // the worked example and the rules the document check enforces.
@@ -26,4 +26,4 @@ std::string userPrompt(std::string_view brief, const std::optional<TarvikAppDocu
 // The turn that sends failed checks back, or asks for the project the last answer left out.
 std::string followUp(const std::vector<TarvikDocumentProblem>& problems, bool projectMissing, const TarvikStack& stack);
 
-} // namespace TarvikUI::TarvikAgentPrompts
+} // namespace tarvik::builderPrompts

@@ -45,10 +45,10 @@ std::string chosenThought(const std::optional<std::string>& envelopeThought, std
 {
     std::string fromEnvelope = trimmingWhitespaceAndNewlines(envelopeThought.value_or(""));
     std::string streamed = trimmingWhitespaceAndNewlines(streamedThought);
-    if (!fromEnvelope.empty() && !TarvikUI::TarvikAgentReply::isGenericThought(fromEnvelope))
+    if (!fromEnvelope.empty() && !tarvik::builderReply::isGenericThought(fromEnvelope))
         return fromEnvelope;
     if (!streamed.empty()) {
-        if (!fromEnvelope.empty() && TarvikUI::TarvikAgentReply::isGenericThought(streamed))
+        if (!fromEnvelope.empty() && tarvik::builderReply::isGenericThought(streamed))
             return fromEnvelope;
         return streamed;
     }
@@ -78,14 +78,14 @@ std::string withoutOuterFences(std::string_view reply)
 TarvikAgentBuildResult salvagedOrThrow(std::string_view text, std::string_view brief, std::string_view streamedThought,
                                        std::string_view messageKey)
 {
-    if (auto saved = TarvikUI::TarvikAgentReply::salvage(text, brief, streamedThought))
+    if (auto saved = tarvik::builderReply::salvage(text, brief, streamedThought))
         return std::move(*saved);
     throwUnreadable(messageKey);
 }
 
 } // namespace
 
-namespace TarvikUI::TarvikAgentReply {
+namespace tarvik::builderReply {
 
 TarvikAgentBuildResult decodeResult(std::string_view reply, std::string_view brief, TarvikPlatform platform,
                                     std::string_view streamedThought)
@@ -266,4 +266,4 @@ bool isUniversalPlan(const std::vector<std::string>& plan)
     return generic + 1 >= std::max<std::size_t>(plan.size(), 2);
 }
 
-} // namespace TarvikUI::TarvikAgentReply
+} // namespace tarvik::builderReply

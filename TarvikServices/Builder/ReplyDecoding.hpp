@@ -10,7 +10,7 @@
 
 // Turning one model reply into a build result: the envelope when it reads, a bare document when
 // that is what came, and what can be saved of a reply that is cut off or malformed.
-namespace TarvikUI::TarvikAgentReply {
+namespace tarvik::builderReply {
 
 // Throws TarvikAgentError (unreadable) when the reply holds neither a readable object nor anything
 // worth saving. `streamedThought` is the reasoning gathered while the reply streamed.
@@ -29,4 +29,4 @@ std::optional<TarvikAgentBuildResult> salvage(std::string_view reply, std::strin
 // Whether a plan would fit any app: all its steps, or all but one of a longer plan, are generic.
 bool isUniversalPlan(const std::vector<std::string>& plan);
 
-} // namespace TarvikUI::TarvikAgentReply
+} // namespace tarvik::builderReply

@@ -70,7 +70,7 @@ std::string httpFailure(int status, std::string_view model, std::string_view det
     return "HTTP " + std::to_string(status) + " (" + std::string(model) + "): " + std::string(detail);
 }
 
-void readStream(http::Client& client, const TarvikUI::TarvikAgent::Outgoing& outgoing, std::string_view provider,
+void readStream(http::Client& client, const TarvikAppBuilderAgent::Outgoing& outgoing, std::string_view provider,
                 std::string_view host, const OnErrorAnswer& onError, const OnStreamLine& onLine, std::stop_token stop)
 {
     std::optional<http::Response> head;
@@ -105,11 +105,11 @@ void readStream(http::Client& client, const TarvikUI::TarvikAgent::Outgoing& out
     } catch (const http::Error& error) {
         if (error.kind == http::Error::Kind::cancelled || head)
             throw;
-        throw TarvikAgentError::network(TarvikUI::TarvikAgent::reason(error, provider, host));
+        throw TarvikAgentError::network(TarvikAppBuilderAgent::reason(error, provider, host));
     }
     if (!head)
         throw TarvikAgentError::network(
-            TarvikUI::TarvikAgent::reason(http::Error(http::Error::Kind::other, "no answer"), provider, host));
+            TarvikAppBuilderAgent::reason(http::Error(http::Error::Kind::other, "no answer"), provider, host));
     if (!succeeded()) {
         onError(*head, errorBody);
         return;

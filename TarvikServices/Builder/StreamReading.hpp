@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-struct TarvikUI::TarvikAgent::Outgoing {
+struct TarvikAppBuilderAgent::Outgoing {
     tarvik::http::Request request;
     // Sent to the backend's build function: only its answers carry the person's credit balance.
     bool viaBackend = false;
@@ -39,7 +39,7 @@ using OnErrorAnswer = std::function<void(const http::Response& head, const std::
 // left out), anything else through `onError`. A transfer that fails before the answer begins is
 // the builder's `network` error worded for the provider and host; one that fails later, or is
 // cancelled, is thrown as it is.
-void readStream(http::Client& client, const TarvikUI::TarvikAgent::Outgoing& outgoing, std::string_view provider,
+void readStream(http::Client& client, const TarvikAppBuilderAgent::Outgoing& outgoing, std::string_view provider,
                 std::string_view host, const OnErrorAnswer& onError, const OnStreamLine& onLine, std::stop_token stop);
 
 // Whether an answer the backend's build function gave on this thread, since `forgetRecorded`, came

@@ -15,7 +15,6 @@
 #include <variant>
 #include <vector>
 
-namespace TarvikUI {
 using tarvik::builder::member;
 namespace {
 
@@ -68,9 +67,10 @@ struct StopWhole {};
 
 } // namespace
 
-std::string TarvikAgent::consumeSSE(const Outgoing& outgoing, TarvikWireShape shape, std::string_view provider,
-                                    std::string_view host, std::string_view model, const OnText& onPartial,
-                                    const Extract& extract, std::stop_token stop) const
+std::string TarvikAppBuilderAgent::consumeSSE(const Outgoing& outgoing, TarvikWireShape shape,
+                                              std::string_view provider, std::string_view host, std::string_view model,
+                                              const OnText& onPartial, const Extract& extract,
+                                              std::stop_token stop) const
 {
     std::string reply;
     bool sawEvent = false;
@@ -109,9 +109,10 @@ std::string TarvikAgent::consumeSSE(const Outgoing& outgoing, TarvikWireShape sh
     throw TarvikAgentError::unreadable(TarvikL10n::s(sawEvent ? "agent.error.empty" : "agent.error.notjson"));
 }
 
-std::string TarvikAgent::consumeOpenAISSE(const Outgoing& outgoing, std::string_view provider, std::string_view host,
-                                          std::string_view model, const OnText& onPartial, const OnText& onThought,
-                                          std::stop_token stop) const
+std::string TarvikAppBuilderAgent::consumeOpenAISSE(const Outgoing& outgoing, std::string_view provider,
+                                                    std::string_view host, std::string_view model,
+                                                    const OnText& onPartial, const OnText& onThought,
+                                                    std::stop_token stop) const
 {
     std::string reply;
     std::string thought;
@@ -161,9 +162,9 @@ std::string TarvikAgent::consumeOpenAISSE(const Outgoing& outgoing, std::string_
     return reply;
 }
 
-std::string TarvikAgent::streamKieGemini(const std::string& path, const std::string& key,
-                                         const tarvik::json::Value& body, std::string_view model,
-                                         const OnText& onPartial, std::stop_token stop) const
+std::string TarvikAppBuilderAgent::streamKieGemini(const std::string& path, const std::string& key,
+                                                   const tarvik::json::Value& body, std::string_view model,
+                                                   const OnText& onPartial, std::stop_token stop) const
 {
     const std::string address = geminiAddress(path) + "?alt=sse";
     const std::string name(TarvikKieConfig::displayName);
@@ -187,9 +188,9 @@ std::string TarvikAgent::streamKieGemini(const std::string& path, const std::str
     return reply;
 }
 
-std::string TarvikAgent::completeKieGeminiWhole(const std::string& path, const std::string& key,
-                                                const tarvik::json::Value& body, std::string_view model,
-                                                const OnText& onPartial, std::stop_token stop) const
+std::string TarvikAppBuilderAgent::completeKieGeminiWhole(const std::string& path, const std::string& key,
+                                                          const tarvik::json::Value& body, std::string_view model,
+                                                          const OnText& onPartial, std::stop_token stop) const
 {
     const std::string address = geminiAddress(path);
     const std::string name(TarvikKieConfig::displayName);
@@ -235,5 +236,3 @@ std::string TarvikAgent::completeKieGeminiWhole(const std::string& path, const s
         onPartial(text);
     return text;
 }
-
-} // namespace TarvikUI

@@ -8,7 +8,7 @@ using namespace tarvik::views;
 namespace Motion = TarvikPlanetMotion;
 namespace Details = TarvikPlanetDetails;
 
-namespace TarvikUI::TarvikAgentArt {
+namespace tarvik {
 
 namespace {
 
@@ -312,7 +312,8 @@ void made(const Figure& figure)
 
 } // namespace
 
-void draw(const TarvikAgentLook& look, GraphicsContext& context, double life, double work, TarvikPlanetDetail detail)
+void drawAgentFigure(const TarvikAgentLook& look, views::GraphicsContext& context, double life, double work,
+                     TarvikPlanetDetail detail)
 {
     using Painter = void (*)(const Figure&);
     static constexpr std::pair<std::string_view, Painter> figures[] = {
@@ -331,4 +332,4 @@ void draw(const TarvikAgentLook& look, GraphicsContext& context, double life, do
     face(figure);
 }
 
-} // namespace TarvikUI::TarvikAgentArt
+} // namespace tarvik

@@ -40,7 +40,7 @@ View TarvikAgentPlanet::body(ViewContext& context) const
             const double work = reduceMotion ? 0 : clock->time(date);
             if (moves)
                 graphics.translateBy(0, TarvikPlanetMotion::bob(life, drawn.bob));
-            TarvikUI::TarvikAgentArt::draw(drawn, graphics, life, work, level);
+            tarvik::drawAgentFigure(drawn, graphics, life, work, level);
         });
     };
     const double side = std::max(size, 0.0);

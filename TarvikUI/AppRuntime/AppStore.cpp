@@ -21,7 +21,7 @@ struct tarvik::json::Coding<TarvikAppStore::Record> {
     static TarvikAppStore::Record decode(const Value& value, const Path& path)
     {
         const ObjectReader object(value, path);
-        return {object.required<Uuid>("id"), object.required<TarvikRow>("fields")};
+        return {object.required<Uuid>("id"), object.required<TarvikRecordRow>("fields")};
     }
 };
 
@@ -102,7 +102,7 @@ std::vector<TarvikAppStore::Record> TarvikAppStore::seed(const TarvikCollectionD
     std::vector<Record> rows;
     if (collection.records) {
         rows.reserve(collection.records->size());
-        for (const TarvikRow& fields : *collection.records)
+        for (const TarvikRecordRow& fields : *collection.records)
             rows.push_back({tarvik::Uuid::random(), fields});
     }
     return rows;
@@ -424,7 +424,7 @@ void TarvikAppStore::noteChange(const std::string& collection, const tarvik::Uui
 }
 
 void TarvikAppStore::queuePush(const std::string& collection, const tarvik::Uuid& rowID,
-                               std::optional<TarvikRow> fields)
+                               std::optional<TarvikRecordRow> fields)
 {
     const auto shareID = shareIDOf(collection);
     if (!shareID)

@@ -28,7 +28,7 @@ public:
     // One row of a collection; lists of rows are keyed by `id`.
     struct Record {
         tarvik::Uuid id;
-        TarvikRow fields{};
+        TarvikRecordRow fields{};
         friend bool operator==(const Record&, const Record&) = default;
     };
     using Collections = std::map<std::string, std::vector<Record>>;
@@ -100,7 +100,7 @@ private:
     struct Push {
         std::string shareID;
         tarvik::Uuid rowID;
-        std::optional<TarvikRow> fields;
+        std::optional<TarvikRecordRow> fields;
     };
     // The pushes of one collection, sent one after another so that the share takes a row's
     // changes in the order they were made.
@@ -110,7 +110,7 @@ private:
 
     // Takes the rows and state saved under the key; false when none are saved or they do not read.
     bool load();
-    void queuePush(const std::string& collection, const tarvik::Uuid& rowID, std::optional<TarvikRow> fields);
+    void queuePush(const std::string& collection, const tarvik::Uuid& rowID, std::optional<TarvikRecordRow> fields);
     void sendNextPush(const std::string& collection);
     // The share id of the document's first collection of that name, when it takes part in sharing.
     std::optional<std::string> shareIDOf(const std::string& collection) const;

@@ -120,14 +120,14 @@ std::vector<TarvikSharedCollectionSync::PulledRow> TarvikSharedCollectionSync::p
     return rows;
 }
 
-void TarvikSharedCollectionSync::upsert(const std::string& shareID, const tarvik::Uuid& rowID, const TarvikRow& fields,
-                                        std::stop_token stop)
+void TarvikSharedCollectionSync::upsert(const std::string& shareID, const tarvik::Uuid& rowID,
+                                        const TarvikRecordRow& fields, std::stop_token stop)
 {
     upsert(*tarvik::hosted::sharedSession(), shareID, rowID, fields, std::move(stop));
 }
 
 void TarvikSharedCollectionSync::upsert(tarvik::http::Client& session, const std::string& shareID,
-                                        const tarvik::Uuid& rowID, const TarvikRow& fields, std::stop_token stop)
+                                        const tarvik::Uuid& rowID, const TarvikRecordRow& fields, std::stop_token stop)
 {
     const auto key = TarvikSupabaseConfig::anonKey();
     if (!key)

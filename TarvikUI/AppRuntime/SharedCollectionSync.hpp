@@ -28,7 +28,7 @@ public:
     // One live row of a share: its "row_id" as the backend holds it, and its fields.
     struct PulledRow {
         std::string rowID;
-        TarvikRow fields;
+        TarvikRecordRow fields;
         friend bool operator==(const PulledRow&, const PulledRow&) = default;
     };
 
@@ -47,10 +47,10 @@ public:
     static std::vector<PulledRow> pull(tarvik::http::Client& session, const std::string& shareID,
                                        std::stop_token stop = {});
     // Writes the row (merged with the one already there), live again. Never fails.
-    static void upsert(const std::string& shareID, const tarvik::Uuid& rowID, const TarvikRow& fields,
+    static void upsert(const std::string& shareID, const tarvik::Uuid& rowID, const TarvikRecordRow& fields,
                        std::stop_token stop = {});
     static void upsert(tarvik::http::Client& session, const std::string& shareID, const tarvik::Uuid& rowID,
-                       const TarvikRow& fields, std::stop_token stop = {});
+                       const TarvikRecordRow& fields, std::stop_token stop = {});
     // Marks the row deleted; its fields stay. Never fails.
     static void softDelete(const std::string& shareID, const tarvik::Uuid& rowID, std::stop_token stop = {});
 };

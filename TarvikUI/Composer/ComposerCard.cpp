@@ -26,8 +26,6 @@
 
 using namespace tarvik::views;
 
-namespace TarvikUI {
-
 namespace {
 
 using Colors = TarvikTokens::Colors;
@@ -42,27 +40,27 @@ Color color(const ViewContext& context, const tarvik::NamedColor& named)
 
 // ---- The pop-up above the card ----
 
-View ComposerSession::popup(ViewContext&) const
+View TarvikComposerSession::popup(ViewContext&) const
 {
     const std::string current = view->text.get();
-    const ComposerSession session = *this;
+    const TarvikComposerSession session = *this;
     if (const auto mention = TarvikMentionQuery::active(current))
         return View(TarvikMentionPicker{TarvikMentionQuery::filtered(view->mentionItems, mention->query),
                                         [session](const TarvikMentionItem& item) { session.applyMention(item); }});
-    const auto plugins = ComposerView::pluginFiltered(current, &ComposerView::registryConnected);
+    const auto plugins = TarvikComposerView::pluginFiltered(current, &TarvikComposerView::registryConnected);
     if (plugins)
         return View(
             TarvikPluginPicker{*plugins, [session](const TarvikPluginRef& plugin) { session.applyPlugin(plugin); }});
-    if (const auto hint = ComposerView::skillHint(current, false, view->skills))
+    if (const auto hint = TarvikComposerView::skillHint(current, false, view->skills))
         return View(TarvikSkillHintCard{*hint});
-    if (const auto offered = ComposerView::skillFiltered(current, false, view->skills))
+    if (const auto offered = TarvikComposerView::skillFiltered(current, false, view->skills))
         return View(TarvikSkillPicker{*offered, [session](const TarvikSkill& skill) { session.applySkill(skill); }});
     return EmptyView();
 }
 
 // ---- The accessory rows ----
 
-View ComposerSession::progressLine(ViewContext& context) const
+View TarvikComposerSession::progressLine(ViewContext& context) const
 {
     const Color primary = color(context, Colors::textPrimary());
     View bar = EmptyView();
@@ -88,8 +86,8 @@ View ComposerSession::progressLine(ViewContext& context) const
         .frame({.height = 2});
 }
 
-View ComposerSession::toolBanner(ViewContext& context, TarvikTool tool,
-                                 Binding<std::optional<TarvikTool>> binding) const
+View TarvikComposerSession::toolBanner(ViewContext& context, TarvikTool tool,
+                                       Binding<std::optional<TarvikTool>> binding) const
 {
     const bool reduce = reduceMotion;
     const View clear = Button(
@@ -115,7 +113,7 @@ View ComposerSession::toolBanner(ViewContext& context, TarvikTool tool,
     return tarvikChip(content, Capsule()).transition(Transition::opacityTransition());
 }
 
-View ComposerSession::skillChips(ViewContext& context) const
+View TarvikComposerSession::skillChips(ViewContext& context) const
 {
     std::vector<View> chips;
     const auto applied = appliedSkills;
@@ -148,19 +146,19 @@ View ComposerSession::skillChips(ViewContext& context) const
     return TarvikWrap(4, 4)(std::move(chips)).frame({.maxWidth = infinity, .alignment = Alignment::leading});
 }
 
-View ComposerSession::attachmentsRow(ViewContext& context) const
+View TarvikComposerSession::attachmentsRow(ViewContext& context) const
 {
-    const std::vector<ComposerAttachment> pending = view->attachments.get();
+    const std::vector<TarvikComposerAttachment> pending = view->attachments.get();
     const auto binding = view->attachments;
     std::vector<View> tiles;
-    for (const ComposerAttachment& attachment : pending) {
+    for (const TarvikComposerAttachment& attachment : pending) {
         const tarvik::Uuid id = attachment.id;
         const Shape tile = RoundedRectangle(14);
         const View remove = Button(
                                 [binding, id] {
-                                    std::vector<ComposerAttachment> kept = binding.get();
-                                    std::erase_if(kept,
-                                                  [&id](const ComposerAttachment& item) { return item.id == id; });
+                                    std::vector<TarvikComposerAttachment> kept = binding.get();
+                                    std::erase_if(
+                                        kept, [&id](const TarvikComposerAttachment& item) { return item.id == id; });
                                     binding.set(std::move(kept));
                                 },
                                 SystemImage("xmark")
@@ -192,10 +190,10 @@ View ComposerSession::attachmentsRow(ViewContext& context) const
         .frame({.maxWidth = infinity, .alignment = Alignment::leading});
 }
 
-View ComposerSession::serviceControls(ViewContext& context) const
+View TarvikComposerSession::serviceControls(ViewContext& context) const
 {
     const Color primary = color(context, Colors::textPrimary());
-    const ComposerSession session = *this;
+    const TarvikComposerSession session = *this;
     std::vector<View> row;
     row.push_back(Button(view->onAddAttachment, tarvikChip(SystemImage("plus")
                                                                .font(Font::system(19, Font::Weight::medium))
@@ -219,7 +217,7 @@ View ComposerSession::serviceControls(ViewContext& context) const
                 .accessibilityLabel(TarvikL10n::s("composer.platform.label", {title}))
                 .accessibilityHint(TarvikL10n::s("composer.platform.hint")));
     }
-    if (const auto* low = std::get_if<ComposerUsage::Low>(&view->usage.value))
+    if (const auto* low = std::get_if<TarvikComposerUsage::Low>(&view->usage.value))
         row.push_back(
             tarvikChip(HStack({.alignment = VerticalAlignment::center, .spacing = 5},
                               {SystemImage("circle.lefthalf.filled").font(Font::system(11)),
@@ -229,13 +227,13 @@ View ComposerSession::serviceControls(ViewContext& context) const
                        Capsule())
                 .accessibilityLabel(TarvikL10n::s("usage.chip.low", {low->creditsLeft})));
     row.push_back(Spacer(0));
-    row.push_back(View(ComposerRightButton{rightIdentity(), [session] { session.handleRightButton(); }}));
+    row.push_back(View(TarvikComposerRightButton{rightIdentity(), [session] { session.handleRightButton(); }}));
     return TarvikGlassGroup(8, HStack({.alignment = VerticalAlignment::center, .spacing = 8}, std::move(row)));
 }
 
 // ---- The card ----
 
-View ComposerSession::listeningChrome(ViewContext& context) const
+View TarvikComposerSession::listeningChrome(ViewContext& context) const
 {
     std::vector<View> bars;
     const Color primary = color(context, Colors::textPrimary());
@@ -255,9 +253,9 @@ View ComposerSession::listeningChrome(ViewContext& context) const
         .accessibilityLabel(hint);
 }
 
-View ComposerSession::textArea(ViewContext&) const
+View TarvikComposerSession::textArea(ViewContext&) const
 {
-    const ComposerSession session = *this;
+    const TarvikComposerSession session = *this;
     const auto focus = isFocused;
     View field = TextField(TarvikL10n::s(view->placeholderKey), view->text, Axis::vertical);
     if (view->returnSends)
@@ -282,7 +280,7 @@ View ComposerSession::textArea(ViewContext&) const
         });
 }
 
-View ComposerSession::plainCard(ViewContext& context) const
+View TarvikComposerSession::plainCard(ViewContext& context) const
 {
     std::vector<View> rows;
     const bool working = view->status.has_value();
@@ -308,9 +306,9 @@ View ComposerSession::plainCard(ViewContext& context) const
         .shadow(Color::black.opacity(shadow), 14, 0, 4);
 }
 
-View ComposerView::body(ViewContext& context) const
+View TarvikComposerView::body(ViewContext& context) const
 {
-    const ComposerSession session = ComposerSession::make(*this, context);
+    const TarvikComposerSession session = TarvikComposerSession::make(*this, context);
     const int focusValue = focusNonce ? focusNonce->get() : 0;
     const int collapseValue = collapseNonce ? collapseNonce->get() : 0;
     const int mentionValue = mentionInsertNonce ? mentionInsertNonce->get() : 0;
@@ -387,20 +385,20 @@ View ComposerView::body(ViewContext& context) const
 
 // ---- The right-hand button ----
 
-std::string ComposerRightButton::accessibilityLabel(ComposerView::RightIdentity identity)
+std::string TarvikComposerRightButton::accessibilityLabel(TarvikComposerView::RightIdentity identity)
 {
     switch (identity) {
-    case ComposerView::RightIdentity::dictate: return TarvikL10n::s("composer.dictate.label");
-    case ComposerView::RightIdentity::keyboard: return TarvikL10n::s("composer.dictate.keyboard.label");
-    case ComposerView::RightIdentity::send: return TarvikL10n::s("composer.send.label");
-    case ComposerView::RightIdentity::stop: return TarvikL10n::s("composer.stop.label");
+    case TarvikComposerView::RightIdentity::dictate: return TarvikL10n::s("composer.dictate.label");
+    case TarvikComposerView::RightIdentity::keyboard: return TarvikL10n::s("composer.dictate.keyboard.label");
+    case TarvikComposerView::RightIdentity::send: return TarvikL10n::s("composer.send.label");
+    case TarvikComposerView::RightIdentity::stop: return TarvikL10n::s("composer.stop.label");
     }
     return {};
 }
 
-View ComposerRightButton::body(ViewContext& context) const
+View TarvikComposerRightButton::body(ViewContext& context) const
 {
-    using Identity = ComposerView::RightIdentity;
+    using Identity = TarvikComposerView::RightIdentity;
     const auto hapticTick = context.state<int>("hapticTick", 0);
     const bool reduce = context.env<ReduceMotionKey>();
     const Color primary = color(context, Colors::textPrimary());
@@ -447,5 +445,3 @@ View ComposerRightButton::body(ViewContext& context) const
         .animation(TarvikMotion::resolve(TarvikMotion::snap, reduce), static_cast<int>(identity))
         .accessibilityLabel(accessibilityLabel(identity));
 }
-
-} // namespace TarvikUI

@@ -5,13 +5,11 @@
 
 #include <memory>
 
-namespace TarvikUI {
-
 // One evaluation of a composer's body: its inputs, its own state and what it does with them. The
 // view's parts and handlers are built from it and keep copies of it; the inputs are shared among
 // those copies, since the candidates and skills they hold may be thousands long.
-struct ComposerSession {
-    std::shared_ptr<const ComposerView> view;
+struct TarvikComposerSession {
+    std::shared_ptr<const TarvikComposerView> view;
     tarvik::views::Binding<std::vector<TarvikSkill>> appliedSkills;
     std::shared_ptr<TarvikDictation> dictation;
     tarvik::views::Binding<std::optional<std::string>> dictationNotice;
@@ -27,7 +25,7 @@ struct ComposerSession {
     tarvik::views::ColorScheme colorScheme = tarvik::views::ColorScheme::light;
     bool regularWidth = false;
 
-    static ComposerSession make(const ComposerView& view, tarvik::views::ViewContext& context);
+    static TarvikComposerSession make(const TarvikComposerView& view, tarvik::views::ViewContext& context);
 
     void write(std::string next) const;
     void send() const;
@@ -35,7 +33,7 @@ struct ComposerSession {
     void applyMention(const TarvikMentionItem& item) const;
     void applyPlugin(const TarvikPluginRef& plugin) const;
     void applySkill(const TarvikSkill& skill) const;
-    ComposerView::RightIdentity rightIdentity() const;
+    TarvikComposerView::RightIdentity rightIdentity() const;
     void handleRightButton() const;
     void transcriptChanged(const std::string& transcript) const;
     void phaseChanged(const TarvikDictation::Phase& phase) const;
@@ -54,5 +52,3 @@ struct ComposerSession {
     tarvik::views::View plainCard(tarvik::views::ViewContext& context) const;
     double margin() const { return regularWidth ? 24 : 20; }
 };
-
-} // namespace TarvikUI

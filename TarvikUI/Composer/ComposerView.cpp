@@ -27,8 +27,6 @@ View tarvikSizeClassedByWidth(View content)
     });
 }
 
-namespace TarvikUI {
-
 namespace {
 
 bool endsInWhitespace(std::string_view text)
@@ -40,10 +38,10 @@ bool endsInWhitespace(std::string_view text)
 
 // ---- Rules ----
 
-ComposerView ComposerBindings::composer(Binding<std::string> text,
-                                        const Binding<std::vector<ComposerAttachment>>& ownAttachments) const
+TarvikComposerView TarvikComposerBindings::composer(
+    Binding<std::string> text, const Binding<std::vector<TarvikComposerAttachment>>& ownAttachments) const
 {
-    return ComposerView{
+    return TarvikComposerView{
         .text = std::move(text),
         .attachments = attachmentsInUse(ownAttachments),
         .platform = platform,
@@ -62,7 +60,8 @@ ComposerView ComposerBindings::composer(Binding<std::string> text,
     };
 }
 
-ComposerView::RightIdentity ComposerView::rightIdentity(bool hasStatus, bool dictationArmed, std::string_view text)
+TarvikComposerView::RightIdentity TarvikComposerView::rightIdentity(bool hasStatus, bool dictationArmed,
+                                                                    std::string_view text)
 {
     if (hasStatus)
         return RightIdentity::stop;
@@ -73,7 +72,7 @@ ComposerView::RightIdentity ComposerView::rightIdentity(bool hasStatus, bool dic
     return RightIdentity::dictate;
 }
 
-std::string ComposerView::message(const std::vector<TarvikSkill>& applied, std::string_view trimmed)
+std::string TarvikComposerView::message(const std::vector<TarvikSkill>& applied, std::string_view trimmed)
 {
     if (applied.empty())
         return std::string(trimmed);
@@ -83,7 +82,7 @@ std::string ComposerView::message(const std::vector<TarvikSkill>& applied, std::
     return tarvik::text::joined(commands, " ") + " " + std::string(trimmed);
 }
 
-std::string ComposerView::merged(std::string_view anchor, std::string_view transcript)
+std::string TarvikComposerView::merged(std::string_view anchor, std::string_view transcript)
 {
     if (anchor.empty())
         return std::string(transcript);
@@ -92,7 +91,7 @@ std::string ComposerView::merged(std::string_view anchor, std::string_view trans
     return std::string(anchor) + " " + std::string(transcript);
 }
 
-std::string ComposerView::withMentionBegun(std::string_view text)
+std::string TarvikComposerView::withMentionBegun(std::string_view text)
 {
     if (TarvikMentionQuery::active(text))
         return std::string(text);
@@ -101,7 +100,7 @@ std::string ComposerView::withMentionBegun(std::string_view text)
     return std::string(text) + " @";
 }
 
-std::string ComposerView::withMention(std::string_view text, const TarvikMentionItem& item)
+std::string TarvikComposerView::withMention(std::string_view text, const TarvikMentionItem& item)
 {
     std::string next = TarvikMentionQuery::active(text) ? std::string(text) : withMentionBegun(text);
     const std::string token = item.insertToken() + " ";
@@ -110,7 +109,7 @@ std::string ComposerView::withMention(std::string_view text, const TarvikMention
     return next + token;
 }
 
-std::string ComposerView::withPlugin(std::string_view text, const TarvikPluginRef& plugin)
+std::string TarvikComposerView::withPlugin(std::string_view text, const TarvikPluginRef& plugin)
 {
     const std::string tag = plugin.insertToken() + " ";
     if (const auto typed = TarvikHashQuery::active(text))
@@ -118,14 +117,14 @@ std::string ComposerView::withPlugin(std::string_view text, const TarvikPluginRe
     return std::string(text) + tag;
 }
 
-std::string ComposerView::withSkillTaken(std::string_view text)
+std::string TarvikComposerView::withSkillTaken(std::string_view text)
 {
     if (const auto typed = TarvikSlashQuery::active(text))
         text = text.substr(0, typed->from);
     return std::string(tarvik::text::trimmingSpacesAndTabs(text));
 }
 
-std::optional<std::vector<TarvikPluginRef>> ComposerView::pluginFiltered(
+std::optional<std::vector<TarvikPluginRef>> TarvikComposerView::pluginFiltered(
     std::string_view text, const std::function<bool(TarvikConnectorKind)>& isConnected)
 {
     if (TarvikMentionQuery::active(text))
@@ -148,16 +147,16 @@ std::optional<std::vector<TarvikPluginRef>> ComposerView::pluginFiltered(
     return TarvikHashQuery::filtered(plugins, typed->query);
 }
 
-std::optional<TarvikSkill> ComposerView::skillHint(std::string_view text, bool pluginsShown,
-                                                   const std::vector<TarvikSkill>& skills)
+std::optional<TarvikSkill> TarvikComposerView::skillHint(std::string_view text, bool pluginsShown,
+                                                         const std::vector<TarvikSkill>& skills)
 {
     if (pluginsShown || TarvikMentionQuery::active(text))
         return std::nullopt;
     return TarvikSlashQuery::matchedHint(text, skills);
 }
 
-std::optional<std::vector<TarvikSkill>> ComposerView::skillFiltered(std::string_view text, bool pluginsShown,
-                                                                    const std::vector<TarvikSkill>& skills)
+std::optional<std::vector<TarvikSkill>> TarvikComposerView::skillFiltered(std::string_view text, bool pluginsShown,
+                                                                          const std::vector<TarvikSkill>& skills)
 {
     if (pluginsShown || TarvikMentionQuery::active(text))
         return std::nullopt;
@@ -167,7 +166,7 @@ std::optional<std::vector<TarvikSkill>> ComposerView::skillFiltered(std::string_
     return TarvikSlashQuery::filtered(skills, typed->query);
 }
 
-bool ComposerView::registryConnected(TarvikConnectorKind kind)
+bool TarvikComposerView::registryConnected(TarvikConnectorKind kind)
 {
     const auto client = TarvikConnectorRegistry::shared().connector(kind);
     return client && client->isConnected();
@@ -175,11 +174,11 @@ bool ComposerView::registryConnected(TarvikConnectorKind kind)
 
 // ---- State and what the composer does ----
 
-ComposerSession ComposerSession::make(const ComposerView& view, ViewContext& context)
+TarvikComposerSession TarvikComposerSession::make(const TarvikComposerView& view, ViewContext& context)
 {
     const auto sizeClass = context.env<TarvikHorizontalSizeClassKey>();
-    return ComposerSession{
-        .view = std::make_shared<const ComposerView>(view),
+    return TarvikComposerSession{
+        .view = std::make_shared<const TarvikComposerView>(view),
         .appliedSkills = context.state<std::vector<TarvikSkill>>("appliedSkills"),
         .dictation = context
                          .lazyState<std::shared_ptr<TarvikDictation>>(
@@ -202,48 +201,48 @@ ComposerSession ComposerSession::make(const ComposerView& view, ViewContext& con
     };
 }
 
-void ComposerSession::write(std::string next) const
+void TarvikComposerSession::write(std::string next) const
 {
     written.set(next);
     view->text.set(std::move(next));
 }
 
-void ComposerSession::send() const
+void TarvikComposerSession::send() const
 {
     const std::string trimmed = tarvik::text::trimmingWhitespaceAndNewlines(view->text.get());
     if (trimmed.empty())
         return;
     const std::vector<TarvikSkill> applied = appliedSkills.get();
-    const std::string composed = ComposerView::message(applied, trimmed);
+    const std::string composed = TarvikComposerView::message(applied, trimmed);
     appliedSkills.set({});
     dictation->stop();
     view->onSpeechEnded();
     view->onSend(composed, applied);
 }
 
-void ComposerSession::beginMention() const
+void TarvikComposerSession::beginMention() const
 {
     isFocused.set(true);
     const std::string current = view->text.get();
     if (!TarvikMentionQuery::active(current))
-        write(ComposerView::withMentionBegun(current));
+        write(TarvikComposerView::withMentionBegun(current));
 }
 
-void ComposerSession::applyMention(const TarvikMentionItem& item) const
+void TarvikComposerSession::applyMention(const TarvikMentionItem& item) const
 {
-    write(ComposerView::withMention(view->text.get(), item));
+    write(TarvikComposerView::withMention(view->text.get(), item));
     isFocused.set(true);
 }
 
-void ComposerSession::applyPlugin(const TarvikPluginRef& plugin) const
+void TarvikComposerSession::applyPlugin(const TarvikPluginRef& plugin) const
 {
-    write(ComposerView::withPlugin(view->text.get(), plugin));
+    write(TarvikComposerView::withPlugin(view->text.get(), plugin));
     isFocused.set(true);
 }
 
-void ComposerSession::applySkill(const TarvikSkill& skill) const
+void TarvikComposerSession::applySkill(const TarvikSkill& skill) const
 {
-    write(ComposerView::withSkillTaken(view->text.get()));
+    write(TarvikComposerView::withSkillTaken(view->text.get()));
     std::vector<TarvikSkill> applied = appliedSkills.get();
     if (std::ranges::find(applied, skill.id, &TarvikSkill::id) == applied.end()) {
         applied.push_back(skill);
@@ -254,17 +253,17 @@ void ComposerSession::applySkill(const TarvikSkill& skill) const
     isFocused.set(true);
 }
 
-ComposerView::RightIdentity ComposerSession::rightIdentity() const
+TarvikComposerView::RightIdentity TarvikComposerSession::rightIdentity() const
 {
-    return ComposerView::rightIdentity(view->status.has_value(), dictation->isArmed(), view->text.get());
+    return TarvikComposerView::rightIdentity(view->status.has_value(), dictation->isArmed(), view->text.get());
 }
 
-void ComposerSession::handleRightButton() const
+void TarvikComposerSession::handleRightButton() const
 {
     switch (rightIdentity()) {
-    case ComposerView::RightIdentity::send: send(); return;
-    case ComposerView::RightIdentity::stop: view->onStop(); return;
-    case ComposerView::RightIdentity::dictate: {
+    case TarvikComposerView::RightIdentity::send: send(); return;
+    case TarvikComposerView::RightIdentity::stop: view->onStop(); return;
+    case TarvikComposerView::RightIdentity::dictate: {
         const std::string current = view->text.get();
         dictationAnchor.set(tarvik::text::trimmingWhitespaceAndNewlines(current));
         written.set(current);
@@ -272,23 +271,23 @@ void ComposerSession::handleRightButton() const
         dictation->start();
         return;
     }
-    case ComposerView::RightIdentity::keyboard:
+    case TarvikComposerView::RightIdentity::keyboard:
         dictation->stop();
         view->onSpeechEnded();
         return;
     }
 }
 
-void ComposerSession::transcriptChanged(const std::string& transcript) const
+void TarvikComposerSession::transcriptChanged(const std::string& transcript) const
 {
     if (!dictation->isListening())
         return;
-    const std::string next = ComposerView::merged(dictationAnchor.get(), transcript);
+    const std::string next = TarvikComposerView::merged(dictationAnchor.get(), transcript);
     withAnimation(TarvikMotion::resolve(TarvikMotion::stream, reduceMotion), [this, &next] { write(next); });
     view->onSpeechTranscript(next);
 }
 
-void ComposerSession::phaseChanged(const TarvikDictation::Phase& phase) const
+void TarvikComposerSession::phaseChanged(const TarvikDictation::Phase& phase) const
 {
     using Kind = TarvikDictation::Phase::Kind;
     if (phase.kind == Kind::requesting || phase.kind == Kind::listening)
@@ -297,7 +296,7 @@ void ComposerSession::phaseChanged(const TarvikDictation::Phase& phase) const
         dictationNotice.set(phase.message);
 }
 
-void ComposerSession::textChanged(const std::string& text) const
+void TarvikComposerSession::textChanged(const std::string& text) const
 {
     // Typing or pasting while listening would be overwritten by the next partial result: the
     // person's edit ends the dictation as the keyboard button does, and stays.
@@ -306,5 +305,3 @@ void ComposerSession::textChanged(const std::string& text) const
     dictation->stop();
     view->onSpeechEnded();
 }
-
-} // namespace TarvikUI

@@ -38,20 +38,18 @@ struct TarvikDictationServicesKey {
     static Value defaultValue() { return nullptr; }
 };
 
-namespace TarvikUI {
-
 // One attachment waiting to go with the next message; a picture carries its bytes.
-struct ComposerAttachment {
+struct TarvikComposerAttachment {
     tarvik::Uuid id;
     std::string name;
     std::string icon;
     std::optional<std::string> imageData;
 
-    friend bool operator==(const ComposerAttachment&, const ComposerAttachment&) = default;
+    friend bool operator==(const TarvikComposerAttachment&, const TarvikComposerAttachment&) = default;
 };
 
 // How the composer shows the person's remaining credits: a chip with the number, or nothing.
-struct ComposerUsage {
+struct TarvikComposerUsage {
     struct Low {
         int creditsLeft = 0;
         friend bool operator==(const Low&, const Low&) = default;
@@ -61,13 +59,13 @@ struct ComposerUsage {
     };
     std::variant<Low, Fine> value = Fine{};
 
-    static ComposerUsage low(int creditsLeft) { return {Low{creditsLeft}}; }
-    static ComposerUsage fine() { return {Fine{}}; }
-    friend bool operator==(const ComposerUsage&, const ComposerUsage&) = default;
+    static TarvikComposerUsage low(int creditsLeft) { return {Low{creditsLeft}}; }
+    static TarvikComposerUsage fine() { return {Fine{}}; }
+    friend bool operator==(const TarvikComposerUsage&, const TarvikComposerUsage&) = default;
 };
 
 // Where the agent runs; the composer keeps it for its owner.
-struct ComposerRuntime {
+struct TarvikComposerRuntime {
     struct Local {
         bool available = false;
         friend bool operator==(const Local&, const Local&) = default;
@@ -76,30 +74,30 @@ struct ComposerRuntime {
         friend bool operator==(const Cloud&, const Cloud&) = default;
     };
     std::variant<Local, Cloud> value = Cloud{};
-    friend bool operator==(const ComposerRuntime&, const ComposerRuntime&) = default;
+    friend bool operator==(const TarvikComposerRuntime&, const TarvikComposerRuntime&) = default;
 };
 
 // The message input bar of the phone-style screens. The owner hands it the text, the attachments,
 // the tool and the mode as bindings and everything else as values, and hears of a finished message
 // through `onSend` (text and attachments stay: the owner clears them). "@", "/" and "#" typed at
 // the end of the text open a picker above the card; dictation writes into the text.
-struct ComposerView {
+struct TarvikComposerView {
     enum class RightIdentity { dictate, keyboard, send, stop };
 
     tarvik::views::Binding<std::string> text;
-    tarvik::views::Binding<std::vector<ComposerAttachment>> attachments;
+    tarvik::views::Binding<std::vector<TarvikComposerAttachment>> attachments;
     std::optional<std::string> projectName{};
     TarvikPlatform platform = TarvikPlatform::ios;
     std::function<void(TarvikPlatform)> onPlatform = [](TarvikPlatform) {};
     std::optional<TarvikTool> lockedByTool{};
-    ComposerRuntime runtime{};
+    TarvikComposerRuntime runtime{};
     std::optional<std::string> status{};
     std::optional<double> progress{};
     std::optional<double> debugMorph{};
     std::optional<tarvik::views::Binding<int>> focusNonce{};
     std::optional<tarvik::views::Binding<int>> collapseNonce{};
     std::string placeholderKey = "composer.input.placeholder";
-    ComposerUsage usage{};
+    TarvikComposerUsage usage{};
     std::vector<TarvikMentionItem> mentionItems{};
     std::optional<tarvik::views::Binding<int>> mentionInsertNonce{};
     std::optional<tarvik::views::Binding<std::optional<TarvikMentionItem>>> pendingMentionInsert{};
@@ -155,7 +153,7 @@ struct ComposerView {
 // What the owner of a screen with a composer binds to it: the chosen tool, the platform, the mention
 // and skill lists, the attachment list, the mode and the composer's own actions. The start screen
 // and the conversation screen take it alike and hand it on whole.
-struct ComposerBindings {
+struct TarvikComposerBindings {
     tarvik::views::Binding<std::optional<TarvikTool>> tool =
         tarvik::views::Binding<std::optional<TarvikTool>>::constant(std::nullopt);
     // The tool the conversation belongs to; never written.
@@ -166,7 +164,7 @@ struct ComposerBindings {
     std::optional<tarvik::views::Binding<std::optional<TarvikMentionItem>>> pendingMentionInsert = std::nullopt;
     std::vector<TarvikSkill> skills = {};
     // The owner's attachment list; without one the screen keeps its own.
-    std::optional<tarvik::views::Binding<std::vector<ComposerAttachment>>> attachments = std::nullopt;
+    std::optional<tarvik::views::Binding<std::vector<TarvikComposerAttachment>>> attachments = std::nullopt;
     tarvik::views::Binding<TarvikMode> mode = tarvik::views::Binding<TarvikMode>::constant(TarvikMode::build);
     bool hasProject = false;
     std::function<void()> onAttach = [] {};
@@ -175,25 +173,24 @@ struct ComposerBindings {
     std::function<void()> onSpeechEnded = [] {};
 
     // The attachment list in use: the owner's, else the screen's own.
-    tarvik::views::Binding<std::vector<ComposerAttachment>> attachmentsInUse(
-        const tarvik::views::Binding<std::vector<ComposerAttachment>>& own) const
+    tarvik::views::Binding<std::vector<TarvikComposerAttachment>> attachmentsInUse(
+        const tarvik::views::Binding<std::vector<TarvikComposerAttachment>>& own) const
     {
         return attachments.value_or(own);
     }
     // The composer over these, the screen's text and the attachment list in use, locked to the
     // chosen tool or else the conversation's; the screen adds what is its own.
-    ComposerView composer(tarvik::views::Binding<std::string> text,
-                          const tarvik::views::Binding<std::vector<ComposerAttachment>>& ownAttachments) const;
+    TarvikComposerView composer(
+        tarvik::views::Binding<std::string> text,
+        const tarvik::views::Binding<std::vector<TarvikComposerAttachment>>& ownAttachments) const;
 };
 
 // The composer's one primary control: stop, keyboard, send or dictate, cross-fading between faces.
-struct ComposerRightButton {
-    ComposerView::RightIdentity identity = ComposerView::RightIdentity::dictate;
+struct TarvikComposerRightButton {
+    TarvikComposerView::RightIdentity identity = TarvikComposerView::RightIdentity::dictate;
     std::function<void()> onTap = [] {};
 
-    static std::string accessibilityLabel(ComposerView::RightIdentity identity);
+    static std::string accessibilityLabel(TarvikComposerView::RightIdentity identity);
 
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };
-
-} // namespace TarvikUI

@@ -20,9 +20,7 @@ using tarvik::themed;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
-namespace TarvikUI {
-
-std::optional<TarvikModel> ModelSheet::activeModel(const std::vector<TarvikModel>& models)
+std::optional<TarvikModel> TarvikModelSheet::activeModel(const std::vector<TarvikModel>& models)
 {
     for (const auto& model : models)
         if (model.isActive)
@@ -32,7 +30,7 @@ std::optional<TarvikModel> ModelSheet::activeModel(const std::vector<TarvikModel
     return models.front();
 }
 
-std::string ModelSheet::currentEffort(const TarvikModel& active)
+std::string TarvikModelSheet::currentEffort(const TarvikModel& active)
 {
     if (active.effort) {
         const auto options = TarvikModel::effortOptions(active.name);
@@ -45,7 +43,7 @@ std::string ModelSheet::currentEffort(const TarvikModel& active)
 namespace {
 
 // The models, each a row that picks it, and the row that opens the thinking levels.
-View modelsFace(const ViewContext& ctx, const ModelSheet& sheet, const std::string& effort,
+View modelsFace(const ViewContext& ctx, const TarvikModelSheet& sheet, const std::string& effort,
                 const std::function<void(bool)>& show)
 {
     const Color primary = themed(ctx, Colors::textPrimary());
@@ -99,8 +97,8 @@ View modelsFace(const ViewContext& ctx, const ModelSheet& sheet, const std::stri
 }
 
 // The active model's thinking levels, the current one checked, under a way back.
-View effortsFace(const ViewContext& ctx, const ModelSheet& sheet, const TarvikModel& active, const std::string& effort,
-                 const std::function<void(bool)>& show)
+View effortsFace(const ViewContext& ctx, const TarvikModelSheet& sheet, const TarvikModel& active,
+                 const std::string& effort, const std::function<void(bool)>& show)
 {
     const Color primary = themed(ctx, Colors::textPrimary());
     View back = Button([show] { show(false); }, SystemImage("chevron.left")
@@ -140,7 +138,7 @@ View effortsFace(const ViewContext& ctx, const ModelSheet& sheet, const TarvikMo
 
 } // namespace
 
-View ModelSheet::body(ViewContext& ctx) const
+View TarvikModelSheet::body(ViewContext& ctx) const
 {
     const Binding<bool> showingEffort = ctx.state<bool>("showingEffort", false);
     // The card holds the keyboard focus while it shows, so that Escape reaches it.
@@ -178,10 +176,12 @@ View ModelSheet::body(ViewContext& ctx) const
         });
 }
 
-View tarvikModelSheet(View presenter, Binding<bool> isPresented, std::vector<TarvikModel> models,
-                      std::function<void(const TarvikModel&)> onSelect,
-                      std::function<void(const TarvikModel&, const std::string&)> onEffort,
-                      std::function<void(const TarvikModel&)>)
+namespace tarvik {
+
+View withModelSheet(View presenter, Binding<bool> isPresented, std::vector<TarvikModel> models,
+                    std::function<void(const TarvikModel&)> onSelect,
+                    std::function<void(const TarvikModel&, const std::string&)> onEffort,
+                    std::function<void(const TarvikModel&)>)
 {
     View layer = EmptyView();
     if (isPresented.get()) {
@@ -191,19 +191,19 @@ View tarvikModelSheet(View presenter, Binding<bool> isPresented, std::vector<Tar
                          .onTapGesture([isPresented] { isPresented.set(false); })
                          .accessibilityLabel(TarvikL10n::s("sidebar.sliver.label"))
                          .accessibilityAddTraits(AccessibilityTrait::isButton);
-        ModelSheet sheet{std::move(models),
-                         std::nullopt,
-                         [isPresented, onSelect](const TarvikModel& model) {
-                             if (onSelect)
-                                 onSelect(model);
-                             isPresented.set(false);
-                         },
-                         [onEffort](const TarvikModel& model, const std::string& label) {
-                             if (onEffort)
-                                 onEffort(model, label);
-                         },
-                         [](const TarvikModel&) {},
-                         [isPresented] { isPresented.set(false); }};
+        TarvikModelSheet sheet{std::move(models),
+                               std::nullopt,
+                               [isPresented, onSelect](const TarvikModel& model) {
+                                   if (onSelect)
+                                       onSelect(model);
+                                   isPresented.set(false);
+                               },
+                               [onEffort](const TarvikModel& model, const std::string& label) {
+                                   if (onEffort)
+                                       onEffort(model, label);
+                               },
+                               [](const TarvikModel&) {},
+                               [isPresented] { isPresented.set(false); }};
         layer = ZStack({.alignment = Alignment::top}, {scrim, View(std::move(sheet)).padding(Edge::top, 62)})
                     .transition(
                         Transition::scaleTransition(0.96, UnitPoint::top()).combined(Transition::opacityTransition()));
@@ -213,4 +213,4 @@ View tarvikModelSheet(View presenter, Binding<bool> isPresented, std::vector<Tar
         Alignment::top);
 }
 
-} // namespace TarvikUI
+} // namespace tarvik

@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace TarvikUI {
-
 // The floating card in which the person picks the answering model and its thinking level. It keeps
 // no model state: a chosen model goes to `onSelect`, a chosen effort to `onEffort` with the active
 // model. `debugOpenMenuID` and `onAbout` are accepted for the gallery and not used.
-struct ModelSheet {
+struct TarvikModelSheet {
     std::vector<TarvikModel> models;
     std::optional<tarvik::Uuid> debugOpenMenuID = std::nullopt;
     std::function<void(const TarvikModel&)> onSelect = [](const TarvikModel&) {};
@@ -31,12 +29,14 @@ struct ModelSheet {
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 };
 
+namespace tarvik {
+
 // Lays the model sheet over the top of `presenter` while `isPresented` holds, above a nearly
 // invisible scrim that closes it when tapped. Choosing a model closes the sheet; choosing an effort
 // does not.
-tarvik::views::View tarvikModelSheet(tarvik::views::View presenter, tarvik::views::Binding<bool> isPresented,
-                                     std::vector<TarvikModel> models, std::function<void(const TarvikModel&)> onSelect,
-                                     std::function<void(const TarvikModel&, const std::string&)> onEffort,
-                                     std::function<void(const TarvikModel&)> onAbout = nullptr);
+views::View withModelSheet(views::View presenter, views::Binding<bool> isPresented, std::vector<TarvikModel> models,
+                           std::function<void(const TarvikModel&)> onSelect,
+                           std::function<void(const TarvikModel&, const std::string&)> onEffort,
+                           std::function<void(const TarvikModel&)> onAbout = nullptr);
 
-} // namespace TarvikUI
+} // namespace tarvik

@@ -20,8 +20,7 @@ namespace {
 using namespace tarvik::views;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
-using TarvikUI::TarvikProjectKind;
-namespace projectKind = TarvikUI::projectKind;
+namespace projectKind = tarvik::projectKind;
 
 View projectSectionLabel(const ViewContext& context, const std::string& key)
 {
@@ -89,10 +88,9 @@ View TarvikNewProjectSheet::body(ViewContext& context) const
     const auto create = [name, summary, kind, icon, created] {
         if (!canCreate(name.get()))
             return;
-        created(TarvikUI::TarvikProject(tarvik::Uuid::random(),
-                                        std::string(tarvik::text::trimmingSpacesAndTabs(name.get())), kind.get(),
-                                        tarvik::text::trimmingWhitespaceAndNewlines(summary.get()), icon, {},
-                                        TarvikL10n::s("project.updated.now"), false));
+        created(TarvikProject(tarvik::Uuid::random(), std::string(tarvik::text::trimmingSpacesAndTabs(name.get())),
+                              kind.get(), tarvik::text::trimmingWhitespaceAndNewlines(summary.get()), icon, {},
+                              TarvikL10n::s("project.updated.now"), false));
     };
 
     const bool hasIcon = iconImageData.has_value();
@@ -108,7 +106,7 @@ View TarvikNewProjectSheet::body(ViewContext& context) const
     // cut it to the mark's square; taps on it reach the button beneath.
     const View iconButton =
         Button([hasIcon, pick, clear] { hasIcon ? clear() : pick(); },
-               View(TarvikUI::TarvikProjectMark(kind.get(), iconImageData, 64)))
+               View(TarvikProjectMark(kind.get(), iconImageData, 64)))
             .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
             .accessibilityLabel(TarvikL10n::s(hasIcon ? "newproject.icon.default" : "newproject.icon.library"))
             .id("newproject.icon")
@@ -162,8 +160,7 @@ View TarvikNewProjectSheet::body(ViewContext& context) const
 
 View tarvikNewProjectSheet(View presenter, Binding<bool> isPresented,
                            std::optional<std::vector<std::uint8_t>> iconImageData, std::function<void()> onPickIcon,
-                           std::function<void()> onClearIcon,
-                           std::function<void(const TarvikUI::TarvikProject&)> onCreate,
+                           std::function<void()> onClearIcon, std::function<void(const TarvikProject&)> onCreate,
                            std::optional<std::string> iconNote)
 {
     return presenter.sheet(isPresented, [isPresented, iconImageData, onPickIcon, onClearIcon, onCreate, iconNote] {

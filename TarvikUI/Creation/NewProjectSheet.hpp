@@ -16,7 +16,7 @@ struct TarvikNewProjectSheet {
     std::optional<std::vector<std::uint8_t>> iconImageData;
     std::function<void()> onPickIcon = [] {};
     std::function<void()> onClearIcon = [] {};
-    std::function<void(const TarvikUI::TarvikProject&)> onCreate = [](const TarvikUI::TarvikProject&) {};
+    std::function<void(const TarvikProject&)> onCreate = [](const TarvikProject&) {};
     std::function<void()> onDismiss = [] {};
     // The owner's one line under the icon, saying why a picked picture was not taken.
     std::optional<std::string> iconNote = std::nullopt;
@@ -32,5 +32,5 @@ struct TarvikNewProjectSheet {
 tarvik::views::View tarvikNewProjectSheet(tarvik::views::View presenter, tarvik::views::Binding<bool> isPresented,
                                           std::optional<std::vector<std::uint8_t>> iconImageData,
                                           std::function<void()> onPickIcon, std::function<void()> onClearIcon,
-                                          std::function<void(const TarvikUI::TarvikProject&)> onCreate,
+                                          std::function<void(const TarvikProject&)> onCreate,
                                           std::optional<std::string> iconNote = std::nullopt);

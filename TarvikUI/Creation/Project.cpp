@@ -3,7 +3,7 @@
 #include "TarvikKit/HashCombine.hpp"
 #include "TarvikServices/Bundle/L10n.hpp"
 
-namespace TarvikUI::projectKind {
+namespace tarvik::projectKind {
 
 std::vector<TarvikProjectKind> allCases()
 {
@@ -46,14 +46,14 @@ std::string localizedDetail(TarvikProjectKind kind)
     return TarvikL10n::s("project." + std::string(rawValue(kind)) + ".detail");
 }
 
-} // namespace TarvikUI::projectKind
+} // namespace tarvik::projectKind
 
-std::size_t std::hash<TarvikUI::TarvikProjectFile>::operator()(const TarvikUI::TarvikProjectFile& file) const noexcept
+std::size_t std::hash<TarvikProjectFile>::operator()(const TarvikProjectFile& file) const noexcept
 {
     return tarvik::HashFeed().add(file.id).add(file.name).add(file.icon).value();
 }
 
-std::size_t std::hash<TarvikUI::TarvikProject>::operator()(const TarvikUI::TarvikProject& project) const noexcept
+std::size_t std::hash<TarvikProject>::operator()(const TarvikProject& project) const noexcept
 {
     tarvik::HashFeed feed;
     feed.add(project.id()).add(project.name).add(std::string(tarvik::rawName(project.kind))).add(project.summary);

@@ -11,22 +11,14 @@
 #include <variant>
 #include <vector>
 
-// A project as the phone-style screens list it. Not the workspace project of a chosen folder: the
-// two never convert into each other, hence the module's own namespace.
-namespace TarvikUI {
-
 // What sort of project it is, in the order the new-project sheet offers them. Coded as its raw
 // value; any other text reads as no kind.
 #define TARVIK_ENUMERATE_PROJECT_KIND(X) X(app) X(site) X(game) X(dashboard) X(automation) X(other)
 enum class TarvikProjectKind { TARVIK_ENUMERATE_PROJECT_KIND(TARVIK_ENUM_CASE) };
 
-} // namespace TarvikUI
+TARVIK_ENUM_NAMES(TarvikProjectKind, TARVIK_ENUMERATE_PROJECT_KIND)
 
-TARVIK_ENUM_NAMES(TarvikUI::TarvikProjectKind, TARVIK_ENUMERATE_PROJECT_KIND)
-
-namespace TarvikUI {
-
-namespace projectKind {
+namespace tarvik::projectKind {
 // Every kind, in declaration order.
 std::vector<TarvikProjectKind> allCases();
 std::string_view rawValue(TarvikProjectKind kind);
@@ -37,7 +29,7 @@ std::string_view symbol(TarvikProjectKind kind);
 // The texts of "project.<raw value>" and "project.<raw value>.detail".
 std::string localizedName(TarvikProjectKind kind);
 std::string localizedDetail(TarvikProjectKind kind);
-} // namespace projectKind
+} // namespace tarvik::projectKind
 
 struct TarvikProjectFile {
     tarvik::Uuid id;
@@ -48,6 +40,8 @@ struct TarvikProjectFile {
     friend bool operator==(const TarvikProjectFile&, const TarvikProjectFile&) = default;
 };
 
+// A project as the phone-style screens list it. Not the workspace project of a chosen folder: the
+// two never convert into each other.
 class TarvikProject {
 public:
     TarvikProject(tarvik::Uuid id, std::string name, TarvikProjectKind kind, std::string summary,
@@ -82,7 +76,7 @@ private:
 };
 
 // What can be done to a project; carries no behaviour of its own.
-struct ProjectAction {
+struct TarvikProjectAction {
     struct Rename {
         std::string name;
         friend bool operator==(const Rename&, const Rename&) = default;
@@ -95,17 +89,15 @@ struct ProjectAction {
     };
     std::variant<Rename, Pin, Delete> action;
 
-    friend bool operator==(const ProjectAction&, const ProjectAction&) = default;
-};
-
-} // namespace TarvikUI
-
-template <>
-struct std::hash<TarvikUI::TarvikProjectFile> {
-    std::size_t operator()(const TarvikUI::TarvikProjectFile& file) const noexcept;
+    friend bool operator==(const TarvikProjectAction&, const TarvikProjectAction&) = default;
 };
 
 template <>
-struct std::hash<TarvikUI::TarvikProject> {
-    std::size_t operator()(const TarvikUI::TarvikProject& project) const noexcept;
+struct std::hash<TarvikProjectFile> {
+    std::size_t operator()(const TarvikProjectFile& file) const noexcept;
+};
+
+template <>
+struct std::hash<TarvikProject> {
+    std::size_t operator()(const TarvikProject& project) const noexcept;
 };

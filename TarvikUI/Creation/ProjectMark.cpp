@@ -5,14 +5,12 @@
 #include "TarvikViews/Image.hpp"
 #include "TarvikViews/Shape.hpp"
 
-namespace TarvikUI {
-
 tarvik::views::View TarvikProjectMark::body(tarvik::views::ViewContext& context) const
 {
     using namespace tarvik::views;
     using Colors = TarvikTokens::Colors;
     const Shape tile = RoundedRectangle(cornerRadius(size));
-    return SystemImage(std::string(projectKind::symbol(kind)))
+    return SystemImage(std::string(tarvik::projectKind::symbol(kind)))
         .font(Font::system(symbolSize(size), Font::Weight::medium))
         .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
         .frame({.width = size, .height = size})
@@ -21,5 +19,3 @@ tarvik::views::View TarvikProjectMark::body(tarvik::views::ViewContext& context)
         .overlay(tile.stroke(tarvik::themed(context, Colors::border()), 1))
         .accessibilityHidden();
 }
-
-} // namespace TarvikUI

@@ -7,8 +7,6 @@
 #include <optional>
 #include <vector>
 
-namespace TarvikUI {
-
 // A project's square mark: its kind's symbol on a rounded tile. A picked icon is carried but not
 // drawn, so every project of a kind looks alike here.
 struct TarvikProjectMark {
@@ -31,5 +29,3 @@ struct TarvikProjectMark {
 
     friend bool operator==(const TarvikProjectMark&, const TarvikProjectMark&) = default;
 };
-
-} // namespace TarvikUI

@@ -145,9 +145,5 @@ struct TarvikDialogBlock {
 // handed the list never copies the blocks' payloads.
 using TarvikDialogBlocks = std::shared_ptr<const std::vector<TarvikDialogBlock>>;
 
-namespace TarvikUI {
-
 // What the person does with an agent's reply.
-enum class AgentMessageAction { copy, share, like, dislike, regenerate };
-
-} // namespace TarvikUI
+enum class TarvikAgentMessageAction { copy, share, like, dislike, regenerate };

@@ -63,7 +63,7 @@ View TarvikProjectPanes::libraryContent(const ViewContext& context) const
 
 View TarvikProjectPanes::instructionsCard(const ViewContext& context) const
 {
-    const std::optional<TarvikUI::TarvikProject> current = project.get();
+    const std::optional<TarvikProject> current = project.get();
     const std::string shown = current ? projectPanesTrimmed(current->summary) : std::string();
     const auto draft = draftInstructions;
     const auto editing = editingInstructions;
@@ -114,14 +114,14 @@ View TarvikProjectPanes::filesCard(const ViewContext& context) const
                     .buttonStyle(TarvikChipButtonStyle{TarvikFeedback::press})
                     .accessibilityLabel(TarvikL10n::s("project.files.add"))}),
         Text(TarvikL10n::s("project.files.body")).font(Typography::sectionLabel()).foregroundColor(secondary)};
-    const std::optional<TarvikUI::TarvikProject> current = project.get();
+    const std::optional<TarvikProject> current = project.get();
     if (current && !current->files.empty()) {
-        const auto files = std::make_shared<const std::vector<TarvikUI::TarvikProjectFile>>(current->files);
+        const auto files = std::make_shared<const std::vector<TarvikProjectFile>>(current->files);
         const TarvikProjectPanes panes = *this;
         children.push_back(ForEachIndexed(
             files->size(), [files](std::size_t i) { return (*files)[i].id.string(); },
             [files, panes, secondary](std::size_t i) -> View {
-                const TarvikUI::TarvikProjectFile& file = (*files)[i];
+                const TarvikProjectFile& file = (*files)[i];
                 return HStack({.alignment = VerticalAlignment::center, .spacing = 12},
                               {SystemImage(file.icon).frame({.width = 22, .height = 22}),
                                Text(file.name).font(Typography::rowTitle()).lineLimit(1), Spacer(),
@@ -186,11 +186,11 @@ void TarvikProjectPanes::save() const
     editingInstructions.set(false);
 }
 
-void TarvikProjectPanes::removeFile(const TarvikUI::TarvikProjectFile& file) const
+void TarvikProjectPanes::removeFile(const TarvikProjectFile& file) const
 {
     auto current = project.get();
     if (!current)
         return;
-    std::erase_if(current->files, [&file](const TarvikUI::TarvikProjectFile& kept) { return kept.id == file.id; });
+    std::erase_if(current->files, [&file](const TarvikProjectFile& kept) { return kept.id == file.id; });
     project.set(std::move(current));
 }

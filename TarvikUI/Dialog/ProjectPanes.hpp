@@ -14,7 +14,7 @@
 // list); adding a file is left to the owner through `onAddProjectFile`. The editing flag and the
 // draft are the screen's view state, shared with the panes.
 struct TarvikProjectPanes {
-    tarvik::views::Binding<std::optional<TarvikUI::TarvikProject>> project;
+    tarvik::views::Binding<std::optional<TarvikProject>> project;
     tarvik::views::Binding<bool> editingInstructions;
     tarvik::views::Binding<std::string> draftInstructions;
     std::function<void()> onAddProjectFile;
@@ -36,5 +36,5 @@ struct TarvikProjectPanes {
     // Writes the trimmed draft into the project current now (when there is one) and closes the sheet.
     void save() const;
     // Takes every file with `file`'s id out of the project; asks nothing and reports nothing.
-    void removeFile(const TarvikUI::TarvikProjectFile& file) const;
+    void removeFile(const TarvikProjectFile& file) const;
 };

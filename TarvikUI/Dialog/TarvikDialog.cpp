@@ -41,23 +41,20 @@
 using namespace tarvik::views;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
-using TarvikUI::AgentMessageAction;
-using TarvikUI::ComposerAttachment;
-using TarvikUI::ProjectPane;
 
-namespace TarvikUI::projectPane {
+namespace tarvik::projectPane {
 
-std::vector<ProjectPane> allCases()
+std::vector<TarvikProjectPane> allCases()
 {
-    return {ProjectPane::chat, ProjectPane::library};
+    return {TarvikProjectPane::chat, TarvikProjectPane::library};
 }
 
-std::string localizedName(ProjectPane pane)
+std::string localizedName(TarvikProjectPane pane)
 {
     return TarvikL10n::s("project.pane." + std::string(tarvik::rawName(pane)));
 }
 
-} // namespace TarvikUI::projectPane
+} // namespace tarvik::projectPane
 
 // The screen's view-local state, as bindings into its node.
 // The row identities of the last list shown, kept while a reply streams: most changes leave every
@@ -84,12 +81,12 @@ struct DialogRowIdentities {
 
 struct TarvikDialogScreen::Local {
     Binding<std::string> text;
-    Binding<std::vector<ComposerAttachment>> attachments;
+    Binding<std::vector<TarvikComposerAttachment>> attachments;
     Binding<int> collapseNonce;
-    Binding<ProjectPane> pane;
+    Binding<TarvikProjectPane> pane;
     Binding<bool> editingInstructions;
     Binding<std::string> draftInstructions;
-    Binding<std::map<tarvik::Uuid, AgentMessageAction>> feedback;
+    Binding<std::map<tarvik::Uuid, TarvikAgentMessageAction>> feedback;
     Binding<bool> versionsSheetPresented;
     bool reduceMotion = false;
     std::shared_ptr<DialogRowIdentities> rowIdentities;
@@ -152,12 +149,12 @@ View TarvikDialogScreen::body(ViewContext& context) const
 {
     const Local local{
         context.state<std::string>("text", {}),
-        context.state<std::vector<ComposerAttachment>>("attachments", {}),
+        context.state<std::vector<TarvikComposerAttachment>>("attachments", {}),
         context.state<int>("collapseNonce", 0),
-        context.state<ProjectPane>("pane", ProjectPane::chat),
+        context.state<TarvikProjectPane>("pane", TarvikProjectPane::chat),
         context.state<bool>("editingInstructions", false),
         context.state<std::string>("draftInstructions", {}),
-        context.state<std::map<tarvik::Uuid, AgentMessageAction>>("feedback", {}),
+        context.state<std::map<tarvik::Uuid, TarvikAgentMessageAction>>("feedback", {}),
         context.state<bool>("versionsSheetPresented", versionsInitiallyOpen),
         context.env<ReduceMotionKey>(),
         context.state<std::shared_ptr<DialogRowIdentities>>("rowIdentities", std::make_shared<DialogRowIdentities>())
@@ -269,7 +266,8 @@ View TarvikDialogScreen::emptyProjectBody(ViewContext& context, const Local& loc
     const TarvikProjectPanes panes{project, local.editingInstructions, local.draftInstructions, onAddProjectFile};
     const bool hasOwnProject = project.get().has_value();
     const View body = TarvikProjectPanes::emptyProjectBody(
-        hasOwnProject, local.pane.get() == ProjectPane::library, hasOwnProject ? projectHeader(context) : EmptyView(),
+        hasOwnProject, local.pane.get() == TarvikProjectPane::library,
+        hasOwnProject ? projectHeader(context) : EmptyView(),
         hasOwnProject ? paneSwitcher(context, local) : EmptyView(),
         hasOwnProject ? panes.libraryContent(context) : EmptyView(), emptyChatPrompt(context),
         composerView(local).padding(Edge::bottom, 12));
@@ -280,7 +278,7 @@ View TarvikDialogScreen::projectHeader(ViewContext& context) const
 {
     std::vector<View> parts;
     if (const auto current = project.get())
-        parts.push_back(View(TarvikUI::TarvikProjectMark(current->kind, current->iconData, 44)));
+        parts.push_back(View(TarvikProjectMark(current->kind, current->iconData, 44)));
     parts.push_back(Text(projectName())
                         .font(Typography::title())
                         .tracking(-0.4)
@@ -294,16 +292,16 @@ View TarvikDialogScreen::projectHeader(ViewContext& context) const
 View TarvikDialogScreen::paneSwitcher(ViewContext& context, const Local& local) const
 {
     std::vector<View> buttons;
-    for (const ProjectPane pane : TarvikUI::projectPane::allCases()) {
+    for (const TarvikProjectPane pane : tarvik::projectPane::allCases()) {
         const bool chosen = local.pane.get() == pane;
-        const Binding<ProjectPane> choice = local.pane;
+        const Binding<TarvikProjectPane> choice = local.pane;
         const bool reduceMotion = local.reduceMotion;
         buttons.push_back(
             Button(
                 [choice, pane, reduceMotion] {
                     withAnimation(TarvikMotion::resolve(TarvikMotion::snap, reduceMotion), [&] { choice.set(pane); });
                 },
-                Text(TarvikUI::projectPane::localizedName(pane))
+                Text(tarvik::projectPane::localizedName(pane))
                     .font(Typography::chip())
                     .foregroundColor(tarvik::themed(context, chosen ? Colors::textInverse() : Colors::textPrimary()))
                     .padding(EdgeInsets{.leading = 16, .trailing = 16})
@@ -338,7 +336,7 @@ View TarvikDialogScreen::emptyChatPrompt(ViewContext& context) const
 View TarvikDialogScreen::composerView(const Local& local) const
 {
     const TarvikDialogScreen screen = *this;
-    TarvikUI::ComposerView composer = composerBindings.composer(local.text, local.attachments);
+    TarvikComposerView composer = composerBindings.composer(local.text, local.attachments);
     composer.projectName = projectName();
     composer.status = buildStatus;
     composer.progress = buildProgress;
@@ -356,11 +354,11 @@ View TarvikDialogScreen::composerView(const Local& local) const
 void TarvikDialogScreen::send(const Local& local, const std::string& text) const
 {
     // The composer reports only the text, so the list in use goes with it from here.
-    const Binding<std::vector<ComposerAttachment>> inUse = composerBindings.attachmentsInUse(local.attachments);
+    const Binding<std::vector<TarvikComposerAttachment>> inUse = composerBindings.attachmentsInUse(local.attachments);
     onSend(text, inUse.get());
     local.text.set(std::string());
     inUse.set({});
-    local.pane.set(ProjectPane::chat);
+    local.pane.set(TarvikProjectPane::chat);
 }
 
 View TarvikDialogScreen::blockView(ViewContext& context, const Local& local, const TarvikDialogBlock& block) const
@@ -442,14 +440,14 @@ View TarvikDialogScreen::agentBlock(ViewContext& context, const Local& local, co
                                     const std::string& text) const
 {
     const auto report = onAgentAction;
-    const Binding<std::map<tarvik::Uuid, AgentMessageAction>> feedback = local.feedback;
-    const auto chosen = [&]() -> std::optional<AgentMessageAction> {
+    const Binding<std::map<tarvik::Uuid, TarvikAgentMessageAction>> feedback = local.feedback;
+    const auto chosen = [&]() -> std::optional<TarvikAgentMessageAction> {
         const auto marks = feedback.get();
         const auto found = marks.find(id);
         return found == marks.end() ? std::nullopt : std::optional(found->second);
     }();
     // A like or dislike is kept before it is reported, and always replaces the earlier one.
-    const auto mark = [feedback, report, id](AgentMessageAction action) {
+    const auto mark = [feedback, report, id](TarvikAgentMessageAction action) {
         return [feedback, report, id, action] {
             auto marks = feedback.get();
             marks[id] = action;
@@ -476,19 +474,21 @@ View TarvikDialogScreen::agentBlock(ViewContext& context, const Local& local, co
             HStack({.alignment = VerticalAlignment::center, .spacing = 4},
                    {
                        agentButton(context, "doc.on.doc", TarvikL10n::s("agent.action.copy"),
-                                   [report, id] { report(id, AgentMessageAction::copy); }),
+                                   [report, id] { report(id, TarvikAgentMessageAction::copy); }),
                        share,
                        selected(agentButton(context,
-                                            chosen == AgentMessageAction::like ? "hand.thumbsup.fill" : "hand.thumbsup",
-                                            TarvikL10n::s("agent.action.like"), mark(AgentMessageAction::like)),
-                                chosen == AgentMessageAction::like),
+                                            chosen == TarvikAgentMessageAction::like ? "hand.thumbsup.fill"
+                                                                                     : "hand.thumbsup",
+                                            TarvikL10n::s("agent.action.like"), mark(TarvikAgentMessageAction::like)),
+                                chosen == TarvikAgentMessageAction::like),
                        selected(agentButton(context,
-                                            chosen == AgentMessageAction::dislike ? "hand.thumbsdown.fill"
-                                                                                  : "hand.thumbsdown",
-                                            TarvikL10n::s("agent.action.dislike"), mark(AgentMessageAction::dislike)),
-                                chosen == AgentMessageAction::dislike),
+                                            chosen == TarvikAgentMessageAction::dislike ? "hand.thumbsdown.fill"
+                                                                                        : "hand.thumbsdown",
+                                            TarvikL10n::s("agent.action.dislike"),
+                                            mark(TarvikAgentMessageAction::dislike)),
+                                chosen == TarvikAgentMessageAction::dislike),
                        agentButton(context, "arrow.clockwise", TarvikL10n::s("agent.action.regenerate"),
-                                   [report, id] { report(id, AgentMessageAction::regenerate); }),
+                                   [report, id] { report(id, TarvikAgentMessageAction::regenerate); }),
                    }),
         });
 }

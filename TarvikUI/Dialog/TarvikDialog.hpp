@@ -24,22 +24,18 @@
 
 class TarvikAppStore;
 
-namespace TarvikUI {
-
 // The two faces of a project whose conversation is still empty: the prompt to start it, and the
 // project's own instructions and files. Coded as its raw value.
 #define TARVIK_ENUMERATE_PROJECT_PANE(X) X(chat) X(library)
-enum class ProjectPane { TARVIK_ENUMERATE_PROJECT_PANE(TARVIK_ENUM_CASE) };
+enum class TarvikProjectPane { TARVIK_ENUMERATE_PROJECT_PANE(TARVIK_ENUM_CASE) };
 
-} // namespace TarvikUI
+TARVIK_ENUM_NAMES(TarvikProjectPane, TARVIK_ENUMERATE_PROJECT_PANE)
 
-TARVIK_ENUM_NAMES(TarvikUI::ProjectPane, TARVIK_ENUMERATE_PROJECT_PANE)
-
-namespace TarvikUI::projectPane {
-std::vector<ProjectPane> allCases();
+namespace tarvik::projectPane {
+std::vector<TarvikProjectPane> allCases();
 // The text of "project.pane." and the raw value.
-std::string localizedName(ProjectPane pane);
-} // namespace TarvikUI::projectPane
+std::string localizedName(TarvikProjectPane pane);
+} // namespace tarvik::projectPane
 
 // The conversation screen of one project or making tool: a top bar with the model, the thread of
 // blocks (or, while it is empty, the project's own material) and the composer underneath. It keeps
@@ -51,9 +47,9 @@ struct TarvikDialogScreen {
 
     // The composer's tool, platform, lists, mode and actions; its `chatTool` is the tool this
     // conversation belongs to.
-    TarvikUI::ComposerBindings composerBindings = {};
-    tarvik::views::Binding<std::optional<TarvikUI::TarvikProject>> project =
-        tarvik::views::Binding<std::optional<TarvikUI::TarvikProject>>::constant(std::nullopt);
+    TarvikComposerBindings composerBindings = {};
+    tarvik::views::Binding<std::optional<TarvikProject>> project =
+        tarvik::views::Binding<std::optional<TarvikProject>>::constant(std::nullopt);
     Blocks blocks = std::make_shared<const std::vector<TarvikDialogBlock>>();
     std::optional<std::string> buildStatus = std::nullopt;
     std::optional<double> buildProgress = std::nullopt;
@@ -61,7 +57,7 @@ struct TarvikDialogScreen {
     std::vector<TarvikVersion> versions = {};
     // Only seeds whether the versions sheet is open when the screen first shows.
     bool versionsInitiallyOpen = false;
-    TarvikUI::ComposerUsage usage = TarvikUI::ComposerUsage::fine();
+    TarvikComposerUsage usage = TarvikComposerUsage::fine();
     std::string modelName;
     std::string modelEffort;
     Callback onMenu = [] {};
@@ -76,11 +72,11 @@ struct TarvikDialogScreen {
     std::shared_ptr<TarvikAppStore> previewStore = nullptr;
     // A version run from the versions sheet, once the sheet is set to close.
     std::function<void(const TarvikVersion&)> onRunVersion = [](const TarvikVersion&) {};
-    std::function<void(const tarvik::Uuid&, TarvikUI::AgentMessageAction)> onAgentAction =
-        [](const tarvik::Uuid&, TarvikUI::AgentMessageAction) {};
+    std::function<void(const tarvik::Uuid&, TarvikAgentMessageAction)> onAgentAction = [](const tarvik::Uuid&,
+                                                                                          TarvikAgentMessageAction) {};
     std::function<void(const TarvikTokenTarget&)> onOpenToken = [](const TarvikTokenTarget&) {};
-    std::function<void(const std::string&, const std::vector<TarvikUI::ComposerAttachment>&)> onSend =
-        [](const std::string&, const std::vector<TarvikUI::ComposerAttachment>&) {};
+    std::function<void(const std::string&, const std::vector<TarvikComposerAttachment>&)> onSend =
+        [](const std::string&, const std::vector<TarvikComposerAttachment>&) {};
     Callback onStop = [] {};
     std::function<void(const tarvik::Uuid&, const TarvikAgentQuestion&, std::int64_t)> onAnswerQuestion =
         [](const tarvik::Uuid&, const TarvikAgentQuestion&, std::int64_t) {};

@@ -13,8 +13,6 @@
 #include <memory>
 
 using namespace tarvik::views;
-using TarvikUI::ComposerAttachment;
-using TarvikUI::ComposerView;
 
 namespace {
 
@@ -59,12 +57,12 @@ void stepBuild(const std::weak_ptr<const FakeBuild>& weak, int run)
 
 } // namespace
 
-ComposerAttachment ComposerDemoView::sampleAttachment(std::string_view name)
+TarvikComposerAttachment ComposerDemoView::sampleAttachment(std::string_view name)
 {
     return {tarvik::Uuid::random(), std::string(name), "photo", std::nullopt};
 }
 
-std::vector<ComposerAttachment> ComposerDemoView::addAttachment(std::vector<ComposerAttachment> pending)
+std::vector<TarvikComposerAttachment> ComposerDemoView::addAttachment(std::vector<TarvikComposerAttachment> pending)
 {
     if (pending.size() < attachmentNames.size())
         pending.push_back(sampleAttachment(attachmentNames[pending.size()]));
@@ -81,23 +79,23 @@ int ComposerDemoView::filesDone(double progress)
     return std::min(totalFiles, static_cast<int>(std::floor(progress * totalFiles)));
 }
 
-TarvikUI::ComposerView tarvikGalleryComposer(Binding<std::string> text,
-                                             Binding<std::vector<ComposerAttachment>> attachments)
+TarvikComposerView tarvikGalleryComposer(Binding<std::string> text,
+                                         Binding<std::vector<TarvikComposerAttachment>> attachments)
 {
-    return ComposerView{.text = std::move(text),
-                        .attachments = std::move(attachments),
-                        .projectName = "Habit Tracker",
-                        .platform = TarvikPlatform::ios,
-                        .placeholderKey = "composer.input.placeholder",
-                        .usage = TarvikUI::ComposerUsage::fine(),
-                        .mode = Binding<TarvikMode>::constant(TarvikMode::build),
-                        .hasProject = false};
+    return TarvikComposerView{.text = std::move(text),
+                              .attachments = std::move(attachments),
+                              .projectName = "Habit Tracker",
+                              .platform = TarvikPlatform::ios,
+                              .placeholderKey = "composer.input.placeholder",
+                              .usage = TarvikComposerUsage::fine(),
+                              .mode = Binding<TarvikMode>::constant(TarvikMode::build),
+                              .hasProject = false};
 }
 
 View ComposerDemoView::body(ViewContext& context) const
 {
     const auto text = context.state<std::string>("text", "");
-    const auto attachments = context.state<std::vector<ComposerAttachment>>("attachments", {});
+    const auto attachments = context.state<std::vector<TarvikComposerAttachment>>("attachments", {});
     const auto status = context.state<std::optional<std::string>>("status", std::nullopt);
     const auto progress = context.state<double>("progress", 0);
     const auto run = context.state<int>("run", 0);
@@ -105,7 +103,7 @@ View ComposerDemoView::body(ViewContext& context) const
         return std::make_shared<const FakeBuild>(FakeBuild{text, status, progress, run, context.scheduler()});
     });
 
-    ComposerView composer = tarvikGalleryComposer(text, attachments);
+    TarvikComposerView composer = tarvikGalleryComposer(text, attachments);
     composer.status = status.get();
     composer.progress = progress.get();
     composer.onSend = [progress](const std::string&, const std::vector<TarvikSkill>&) { progress.set(0.01); };
@@ -131,12 +129,12 @@ View ComposerDemoView::body(ViewContext& context) const
 }
 
 View ComposerStateMatrix::matrixRow(std::string label, std::string text, double morph,
-                                    std::vector<ComposerAttachment> attachments, std::optional<std::string> status,
-                                    std::optional<double> progress)
+                                    std::vector<TarvikComposerAttachment> attachments,
+                                    std::optional<std::string> status, std::optional<double> progress)
 {
-    ComposerView composer = tarvikGalleryComposer(
+    TarvikComposerView composer = tarvikGalleryComposer(
         Binding<std::string>::constant(std::move(text)),
-        Binding<std::vector<ComposerAttachment>>::constant(std::move(attachments)));
+        Binding<std::vector<TarvikComposerAttachment>>::constant(std::move(attachments)));
     composer.status = std::move(status);
     composer.progress = progress;
     composer.debugMorph = morph;

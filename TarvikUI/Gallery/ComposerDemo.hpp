@@ -20,10 +20,10 @@ struct ComposerDemoView {
     static constexpr double step = 0.06;
 
     // A sample attachment: a fresh id, the name, the symbol "photo" and no picture.
-    static TarvikUI::ComposerAttachment sampleAttachment(std::string_view name);
+    static TarvikComposerAttachment sampleAttachment(std::string_view name);
     // The attachments after a tap on attach: the name follows the count, and nothing is added once
     // every name has been used.
-    static std::vector<TarvikUI::ComposerAttachment> addAttachment(std::vector<TarvikUI::ComposerAttachment> pending);
+    static std::vector<TarvikComposerAttachment> addAttachment(std::vector<TarvikComposerAttachment> pending);
     // The status line for `filesDone` of `filesInAll`.
     static std::string statusText(int filesDone, int filesInAll);
     // The files done at `progress`, never more than in all.
@@ -41,7 +41,7 @@ struct ComposerStateMatrix {
 
     // One labelled composer; nothing typed or attached changes what it shows.
     static tarvik::views::View matrixRow(std::string label, std::string text, double morph,
-                                         std::vector<TarvikUI::ComposerAttachment> attachments,
+                                         std::vector<TarvikComposerAttachment> attachments,
                                          std::optional<std::string> status, std::optional<double> progress);
 
     tarvik::views::View body() const;
@@ -49,6 +49,5 @@ struct ComposerStateMatrix {
 };
 
 // The composer configuration every gallery composer shares, over the given text and attachments.
-TarvikUI::ComposerView tarvikGalleryComposer(
-    tarvik::views::Binding<std::string> text,
-    tarvik::views::Binding<std::vector<TarvikUI::ComposerAttachment>> attachments);
+TarvikComposerView tarvikGalleryComposer(tarvik::views::Binding<std::string> text,
+                                         tarvik::views::Binding<std::vector<TarvikComposerAttachment>> attachments);

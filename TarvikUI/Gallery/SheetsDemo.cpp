@@ -112,17 +112,17 @@ View SheetsDemoView::body(ViewContext& context) const
                })
         .sheet(showModel,
                [showModel, models] {
-                   return View(TarvikUI::ModelSheet{.models = models.get(),
-                                                    .onSelect =
-                                                        [showModel, models](const TarvikModel& chosen) {
-                                                            models.set(selecting(models.get(), chosen));
-                                                            showModel.set(false);
-                                                        },
-                                                    .onEffort =
-                                                        [models](const TarvikModel& model, const std::string& effort) {
-                                                            models.set(withEffort(models.get(), model, effort));
-                                                        },
-                                                    .onDismiss = [showModel] { showModel.set(false); }});
+                   return View(TarvikModelSheet{.models = models.get(),
+                                                .onSelect =
+                                                    [showModel, models](const TarvikModel& chosen) {
+                                                        models.set(selecting(models.get(), chosen));
+                                                        showModel.set(false);
+                                                    },
+                                                .onEffort =
+                                                    [models](const TarvikModel& model, const std::string& effort) {
+                                                        models.set(withEffort(models.get(), model, effort));
+                                                    },
+                                                .onDismiss = [showModel] { showModel.set(false); }});
                })
         .onAppear([opening, schedule, weak = std::weak_ptr<const SheetFlags>(flags.get())] {
             if (opening == AutoOpen::none)

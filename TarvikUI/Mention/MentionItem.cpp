@@ -7,9 +7,9 @@
 
 #include <functional>
 
-TarvikMentionItem TarvikMentionItem::project(const TarvikUI::TarvikProject& project)
+TarvikMentionItem TarvikMentionItem::project(const TarvikProject& project)
 {
-    return {project.id(), Kind::project, project.name, TarvikUI::projectKind::localizedName(project.kind),
+    return {project.id(), Kind::project, project.name, tarvik::projectKind::localizedName(project.kind),
             "folder",     std::nullopt,  std::nullopt};
 }
 

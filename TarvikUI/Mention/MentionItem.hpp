@@ -12,9 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace TarvikUI {
 class TarvikProject;
-}
 struct TarvikHistoryEntry;
 
 #define TARVIK_ENUMERATE_MENTION_KIND(X) X(project) X(chat) X(source)
@@ -44,7 +42,7 @@ struct TarvikMentionItem {
           tool(tool),
           platform(platform)
     {}
-    static TarvikMentionItem project(const TarvikUI::TarvikProject& project);
+    static TarvikMentionItem project(const TarvikProject& project);
     static TarvikMentionItem chat(const TarvikHistoryEntry& entry);
     // A new id on every call: the same result found twice is two candidates.
     static TarvikMentionItem source(const TarvikConnectorItem& item);

@@ -161,7 +161,7 @@ std::vector<std::string> scheduledDestinationNames(const TarvikScheduledScreen& 
         for (const TarvikHistoryEntry& chat : screen.chats)
             names.push_back(chat.title);
     else
-        for (const TarvikUI::TarvikProject& project : screen.projects)
+        for (const TarvikProject& project : screen.projects)
             names.push_back(project.name);
     return names;
 }

@@ -86,7 +86,7 @@ struct tarvik::json::Coding<TarvikSchedule::Cadence> {
 // keeps only what is being composed; the projects and chats only give the destination names.
 struct TarvikScheduledScreen {
     tarvik::views::Binding<TarvikSchedules> schedules;
-    std::vector<TarvikUI::TarvikProject> projects;
+    std::vector<TarvikProject> projects;
     std::vector<TarvikHistoryEntry> chats;
     std::function<void()> onBack = [] {};
 

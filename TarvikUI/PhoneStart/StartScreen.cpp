@@ -38,7 +38,7 @@ View TarvikStartScreen::body(ViewContext& context) const
 {
     const Local local{
         .text = context.state<std::string>("text"),
-        .attachments = context.state<std::vector<TarvikUI::ComposerAttachment>>("attachments"),
+        .attachments = context.state<std::vector<TarvikComposerAttachment>>("attachments"),
         .focusNonce = context.state<int>("focusNonce", 0),
         .collapseNonce = context.state<int>("collapseNonce", 0),
     };
@@ -93,10 +93,10 @@ View TarvikStartScreen::body(ViewContext& context) const
         .background(View(tarvik::themed(context, Colors::canvas())));
 }
 
-TarvikUI::ComposerView TarvikStartScreen::composer(const Local& local) const
+TarvikComposerView TarvikStartScreen::composer(const Local& local) const
 {
     const TarvikStartScreen screen = *this;
-    TarvikUI::ComposerView composer = composerBindings.composer(local.text, local.attachments);
+    TarvikComposerView composer = composerBindings.composer(local.text, local.attachments);
     composer.focusNonce = local.focusNonce;
     composer.collapseNonce = local.collapseNonce;
     composer.placeholderKey = placeholderKey(composerBindings.tool.get());

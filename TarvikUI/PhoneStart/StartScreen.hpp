@@ -28,7 +28,7 @@ struct TarvikStartScreen {
     // effort action and the history action are taken and dropped: this screen shows no history
     // and no effort button.
     struct Arguments {
-        TarvikUI::ComposerBindings composerBindings = {};
+        TarvikComposerBindings composerBindings = {};
         bool hasSentFirstMessage = false;
         std::vector<TarvikHistoryEntry> continueEntries = {};
         // Shown instead of a greeting line when given.
@@ -46,7 +46,7 @@ struct TarvikStartScreen {
     // The screen's own state, kept while its place in the view tree lives.
     struct Local {
         tarvik::views::Binding<std::string> text;
-        tarvik::views::Binding<std::vector<TarvikUI::ComposerAttachment>> attachments;
+        tarvik::views::Binding<std::vector<TarvikComposerAttachment>> attachments;
         tarvik::views::Binding<int> focusNonce;
         tarvik::views::Binding<int> collapseNonce;
     };
@@ -55,7 +55,7 @@ struct TarvikStartScreen {
 
     explicit TarvikStartScreen(Arguments arguments);
 
-    TarvikUI::ComposerBindings composerBindings;
+    TarvikComposerBindings composerBindings;
     // The screen draws alike either way.
     bool hasSentFirstMessage = false;
     std::string modelName;
@@ -70,7 +70,7 @@ struct TarvikStartScreen {
     tarvik::views::View body(tarvik::views::ViewContext& context) const;
 
     // The composer the screen shows over its own state.
-    TarvikUI::ComposerView composer(const Local& local) const;
+    TarvikComposerView composer(const Local& local) const;
     // What a send from the composer does: nothing for white space alone; otherwise the text goes to
     // `onSend` as the composer gave it, and then the text and the attachment list in use empty.
     void send(const Local& local, const std::string& text, const std::vector<TarvikSkill>& skills) const;

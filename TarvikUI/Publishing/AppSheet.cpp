@@ -24,7 +24,6 @@
 namespace ascAppSheetViews {
 
 using namespace tarvik::views;
-using TarvikUI::TarvikReviewFinding;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
@@ -32,7 +31,7 @@ struct SheetState {
     TarvikASCApp app;
     TarvikPageFetch::Fetcher pageFetcher;
     Binding<std::vector<TarvikASCVersion>> versions;
-    Binding<std::optional<std::vector<TarvikReviewFinding>>> findings;
+    Binding<std::optional<std::vector<TarvikAppReviewFinding>>> findings;
     Binding<std::string> verdict;
     Binding<bool> rehearsing;
     Binding<bool> submitting;
@@ -163,11 +162,11 @@ View versionSection(ViewContext& context, const SheetState& state)
     return VStack({.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(children));
 }
 
-View findingCard(ViewContext& context, const TarvikReviewFinding& finding)
+View findingCard(ViewContext& context, const TarvikAppReviewFinding& finding)
 {
-    const TarvikStatusState glyph = finding.severity == TarvikReviewFinding::Severity::rejection
+    const TarvikStatusState glyph = finding.severity == TarvikAppReviewFinding::Severity::rejection
                                         ? TarvikStatusState::error
-                                    : finding.severity == TarvikReviewFinding::Severity::risk
+                                    : finding.severity == TarvikAppReviewFinding::Severity::risk
                                         ? TarvikStatusState::warning
                                         : TarvikStatusState::disabled;
     const Color primary = tarvik::themed(context, Colors::textPrimary());
@@ -289,7 +288,7 @@ tarvik::views::View TarvikASCAppSheet::body(tarvik::views::ViewContext& context)
         .app = app,
         .pageFetcher = pageFetcher,
         .versions = context.state<std::vector<TarvikASCVersion>>("versions", {}),
-        .findings = context.state<std::optional<std::vector<TarvikReviewFinding>>>("findings", std::nullopt),
+        .findings = context.state<std::optional<std::vector<TarvikAppReviewFinding>>>("findings", std::nullopt),
         .verdict = context.state<std::string>("verdict", ""),
         .rehearsing = context.state<bool>("rehearsing", false),
         .submitting = context.state<bool>("submitting", false),

@@ -9,9 +9,7 @@
 
 namespace TarvikReviewRehearsal {
 namespace {
-
-using TarvikUI::TarvikReviewFinding;
-using Severity = TarvikReviewFinding::Severity;
+using Severity = TarvikAppReviewFinding::Severity;
 using Kind = TarvikReviewFacts::URLVerdict::Kind;
 
 constexpr std::string_view supportGuideline = "Guideline 1.5 \u2014 Safety \u2014 Developer Information";
@@ -48,8 +46,8 @@ int length(std::string_view text)
 }
 
 // A finding whose heading, letter and fix are the texts of `key` + ".heading", ".letter" and ".fix".
-TarvikReviewFinding finding(std::string id, std::string_view guideline, const std::string& key, Severity severity,
-                            const std::vector<TarvikL10n::Argument>& letterArguments = {})
+TarvikAppReviewFinding finding(std::string id, std::string_view guideline, const std::string& key, Severity severity,
+                               const std::vector<TarvikL10n::Argument>& letterArguments = {})
 {
     return {std::move(id),
             std::string(guideline),
@@ -59,7 +57,7 @@ TarvikReviewFinding finding(std::string id, std::string_view guideline, const st
             severity};
 }
 
-void binaryFindings(const TarvikReviewFacts& facts, std::vector<TarvikReviewFinding>& findings)
+void binaryFindings(const TarvikReviewFacts& facts, std::vector<TarvikAppReviewFinding>& findings)
 {
     if (!facts.binary) {
         findings.push_back(finding("binary-unchecked", TarvikL10n::s("rehearsal.notchecked"),
@@ -98,7 +96,7 @@ void binaryFindings(const TarvikReviewFacts& facts, std::vector<TarvikReviewFind
     }
 }
 
-void listingFindings(const TarvikReviewFacts& facts, std::vector<TarvikReviewFinding>& findings)
+void listingFindings(const TarvikReviewFacts& facts, std::vector<TarvikAppReviewFinding>& findings)
 {
     if (!facts.listing) {
         findings.push_back(finding("listing-unchecked", TarvikL10n::s("rehearsal.notchecked"),
@@ -126,9 +124,9 @@ void listingFindings(const TarvikReviewFacts& facts, std::vector<TarvikReviewFin
 
 } // namespace
 
-std::vector<TarvikReviewFinding> run(const TarvikReviewFacts& facts)
+std::vector<TarvikAppReviewFinding> run(const TarvikReviewFacts& facts)
 {
-    std::vector<TarvikReviewFinding> findings;
+    std::vector<TarvikAppReviewFinding> findings;
     const std::string supportAddress = facts.listing ? facts.listing->supportURL : "";
     switch (facts.supportURLReachable.kind) {
     case Kind::absent:
@@ -181,11 +179,11 @@ std::vector<TarvikReviewFinding> run(const TarvikReviewFacts& facts)
     return findings;
 }
 
-std::string verdict(const std::vector<TarvikReviewFinding>& findings)
+std::string verdict(const std::vector<TarvikAppReviewFinding>& findings)
 {
     const auto count = [&](Severity severity) {
         return static_cast<int>(std::count_if(findings.begin(), findings.end(),
-                                              [&](const TarvikReviewFinding& f) { return f.severity == severity; }));
+                                              [&](const TarvikAppReviewFinding& f) { return f.severity == severity; }));
     };
     if (const int rejections = count(Severity::rejection); rejections > 0)
         return TarvikL10n::s("rehearsal.verdict.rejected", {rejections});

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace TarvikUI {
-
 // One thing App Review would likely object to, with the guideline it would name.
-struct TarvikReviewFinding {
+struct TarvikAppReviewFinding {
     enum class Severity { rejection, risk, unchecked };
 
     std::string id;
@@ -17,15 +15,13 @@ struct TarvikReviewFinding {
     std::string letter;
     std::string fix;
     Severity severity = Severity::risk;
-    friend bool operator==(const TarvikReviewFinding&, const TarvikReviewFinding&) = default;
+    friend bool operator==(const TarvikAppReviewFinding&, const TarvikAppReviewFinding&) = default;
 };
-
-} // namespace TarvikUI
 
 // The rules that turn gathered facts into findings, and the findings into one verdict.
 namespace TarvikReviewRehearsal {
 
-std::vector<TarvikUI::TarvikReviewFinding> run(const TarvikReviewFacts& facts);
-std::string verdict(const std::vector<TarvikUI::TarvikReviewFinding>& findings);
+std::vector<TarvikAppReviewFinding> run(const TarvikReviewFacts& facts);
+std::string verdict(const std::vector<TarvikAppReviewFinding>& findings);
 
 } // namespace TarvikReviewRehearsal

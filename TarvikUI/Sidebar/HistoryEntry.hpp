@@ -44,14 +44,12 @@ struct tarvik::json::Coding<TarvikHistoryEntry> {
     static TarvikHistoryEntry decode(const Value& value, const Path& path);
 };
 
-namespace TarvikUI {
-
 // The places the sidebar sends the person to; what each opens is the owner's choice.
-enum class SidebarDestination { system, design, skills, settings, chats, world, core };
+enum class TarvikSidebarDestination { system, design, skills, settings, chats, world, core };
 
 // What the person did to one past chat. Pin serves pin and unpin alike; a rename's title is
 // already trimmed and never empty.
-struct HistoryAction {
+struct TarvikHistoryAction {
     struct Rename {
         std::string title;
         friend bool operator==(const Rename&, const Rename&) = default;
@@ -64,11 +62,9 @@ struct HistoryAction {
     };
     std::variant<Rename, Pin, Delete> action;
 
-    static HistoryAction rename(std::string title) { return {Rename{std::move(title)}}; }
-    static HistoryAction pin() { return {Pin{}}; }
-    static HistoryAction remove() { return {Delete{}}; }
+    static TarvikHistoryAction rename(std::string title) { return {Rename{std::move(title)}}; }
+    static TarvikHistoryAction pin() { return {Pin{}}; }
+    static TarvikHistoryAction remove() { return {Delete{}}; }
 
-    friend bool operator==(const HistoryAction&, const HistoryAction&) = default;
+    friend bool operator==(const TarvikHistoryAction&, const TarvikHistoryAction&) = default;
 };
-
-} // namespace TarvikUI

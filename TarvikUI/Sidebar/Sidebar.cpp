@@ -26,10 +26,6 @@
 #include <memory>
 
 using namespace tarvik::views;
-using TarvikUI::HistoryAction;
-using TarvikUI::ProjectAction;
-using TarvikUI::SidebarDestination;
-using TarvikUI::TarvikProject;
 using Colors = TarvikTokens::Colors;
 using Typography = TarvikTokens::Typography;
 
@@ -39,7 +35,7 @@ struct TarvikSidebar::State {
     // from an earlier evaluation still reaches the callbacks the owner gave last.
     struct HistoryReach {
         std::function<void(const TarvikHistoryEntry&)> onHistory;
-        std::function<void(const TarvikHistoryEntry&, const HistoryAction&)> onHistoryAction;
+        std::function<void(const TarvikHistoryEntry&, const TarvikHistoryAction&)> onHistoryAction;
         Binding<std::optional<TarvikHistoryEntry>> renameCandidate;
         Binding<std::string> renameText;
         Binding<std::optional<TarvikHistoryEntry>> deleteCandidate;
@@ -175,7 +171,7 @@ struct SidebarHistoryRow {
              entry.isPinned ? "pin.slash" : "pin", ButtonRole::none,
              [reach = reach, entry = entry] {
                  if (reach->onHistoryAction)
-                     reach->onHistoryAction(entry, HistoryAction::pin());
+                     reach->onHistoryAction(entry, TarvikHistoryAction::pin());
              }},
             {TarvikL10n::s("sidebar.history.rename"), "pencil", ButtonRole::none,
              [reach = reach, entry = entry] {
@@ -355,7 +351,7 @@ View TarvikSidebar::accountBlock(const ViewContext& context) const
                      .frame({.minHeight = 52})
                      .contentShape(Rectangle());
     const auto choose = onDestination;
-    return sidebarRowButton([choose] { choose(SidebarDestination::settings); },
+    return sidebarRowButton([choose] { choose(TarvikSidebarDestination::settings); },
                             accessibilityElementCombiningChildren(label))
         .accessibilityLabel(TarvikL10n::s("sidebar.account.label", {accountName}))
         .accessibilityHint(TarvikL10n::s("sidebar.account.hint"));
@@ -386,7 +382,9 @@ View TarvikSidebar::footerBlock(const State& state, const ViewContext& context) 
 View TarvikSidebar::destinationsBlock(const State& state, const ViewContext& context) const
 {
     const auto choose = onDestination;
-    const auto to = [choose](SidebarDestination destination) { return [choose, destination] { choose(destination); }; };
+    const auto to = [choose](TarvikSidebarDestination destination) {
+        return [choose, destination] { choose(destination); };
+    };
     const auto newAgent = onNewAgent;
     const auto newTeam = onNewTeam;
     std::vector<View> rows{
@@ -395,21 +393,21 @@ View TarvikSidebar::destinationsBlock(const State& state, const ViewContext& con
         sidebarDestinationRow(
             "person.2", TarvikL10n::s("sidebar.item.newteam"), [newTeam] { newTeam(); }, context),
         sidebarDestinationRow("bubble.left.and.text.bubble.right", TarvikL10n::s("sidebar.item.chats"),
-                              to(SidebarDestination::chats), context),
+                              to(TarvikSidebarDestination::chats), context),
     };
     const bool more = state.showingMore.get();
     if (more) {
         rows.push_back(sidebarDestinationRow("gauge.with.dots.needle.bottom.50percent",
-                                             TarvikL10n::s("sidebar.item.core"), to(SidebarDestination::core),
+                                             TarvikL10n::s("sidebar.item.core"), to(TarvikSidebarDestination::core),
                                              context));
         rows.push_back(sidebarDestinationRow("globe", TarvikL10n::s("sidebar.item.world"),
-                                             to(SidebarDestination::world), context));
+                                             to(TarvikSidebarDestination::world), context));
         rows.push_back(sidebarDestinationRow("square.dashed", TarvikL10n::s("sidebar.item.system"),
-                                             to(SidebarDestination::system), context));
+                                             to(TarvikSidebarDestination::system), context));
         rows.push_back(sidebarDestinationRow("star", TarvikL10n::s("sidebar.item.design"),
-                                             to(SidebarDestination::design), context));
+                                             to(TarvikSidebarDestination::design), context));
         rows.push_back(sidebarDestinationRow("text.book.closed", TarvikL10n::s("sidebar.item.skills"),
-                                             to(SidebarDestination::skills), context));
+                                             to(TarvikSidebarDestination::skills), context));
     }
     const auto showingMore = state.showingMore;
     rows.push_back(sidebarDestinationRow(
@@ -427,7 +425,7 @@ View TarvikSidebar::projectRow(const TarvikProject& project, const State& state,
         name.push_back(sidebarPinMark(11, context));
     name.push_back(Text(project.name).font(Typography::rowTitle()).lineLimit(1));
     View label = HStack({.alignment = VerticalAlignment::center, .spacing = 12},
-                        {View(TarvikUI::TarvikProjectMark(project.kind, project.iconData, 24)),
+                        {View(TarvikProjectMark(project.kind, project.iconData, 24)),
                          HStack({.alignment = VerticalAlignment::center, .spacing = 4}, std::move(name)), Spacer(8)})
                      .foregroundColor(tarvik::themed(context, Colors::textPrimary()))
                      .padding(Edge::leading, 20)
@@ -441,7 +439,7 @@ View TarvikSidebar::projectRow(const TarvikProject& project, const State& state,
     std::vector<View> items{
         sidebarMenuItem(TarvikL10n::s(project.isPinned ? "sidebar.history.unpin" : "sidebar.history.pin"),
                         project.isPinned ? "pin.slash" : "pin", ButtonRole::none,
-                        [report, project] { report(project, ProjectAction{ProjectAction::Pin{}}); }),
+                        [report, project] { report(project, TarvikProjectAction{TarvikProjectAction::Pin{}}); }),
         sidebarMenuItem(TarvikL10n::s("sidebar.history.rename"), "pencil", ButtonRole::none,
                         [renameText, renameCandidate, project] {
                             renameText.set(project.name);
@@ -588,7 +586,7 @@ View TarvikSidebar::withDialogs(View frame, const State& state) const
             {AlertButton{remove, ButtonRole::destructive,
                          [historyAction, deleteCandidate, entryToDelete] {
                              if (entryToDelete && historyAction)
-                                 historyAction(*entryToDelete, HistoryAction::remove());
+                                 historyAction(*entryToDelete, TarvikHistoryAction::remove());
                              deleteCandidate.set(std::nullopt);
                          }},
              AlertButton{cancel, ButtonRole::cancel, [deleteCandidate] { deleteCandidate.set(std::nullopt); }}},
@@ -598,7 +596,7 @@ View TarvikSidebar::withDialogs(View frame, const State& state) const
                                          [projectAction, deleteProjectCandidate, projectToDelete] {
                                              if (projectToDelete)
                                                  projectAction(*projectToDelete,
-                                                               ProjectAction{ProjectAction::Delete{}});
+                                                               TarvikProjectAction{TarvikProjectAction::Delete{}});
                                              deleteProjectCandidate.set(std::nullopt);
                                          }},
                              AlertButton{cancel, ButtonRole::cancel,
@@ -610,7 +608,7 @@ View TarvikSidebar::withDialogs(View frame, const State& state) const
                             [historyAction, renameCandidate, renameText, entryToRename] {
                                 const std::string title = sidebarQuery(renameText.get());
                                 if (entryToRename && !title.empty() && historyAction)
-                                    historyAction(*entryToRename, HistoryAction::rename(title));
+                                    historyAction(*entryToRename, TarvikHistoryAction::rename(title));
                                 renameCandidate.set(std::nullopt);
                             }},
                 AlertButton{cancel, ButtonRole::cancel, [renameCandidate] { renameCandidate.set(std::nullopt); }}})
@@ -620,7 +618,8 @@ View TarvikSidebar::withDialogs(View frame, const State& state) const
                             [projectAction, renameProjectCandidate, renameProjectText, projectToRename] {
                                 const std::string name = sidebarQuery(renameProjectText.get());
                                 if (projectToRename && !name.empty())
-                                    projectAction(*projectToRename, ProjectAction{ProjectAction::Rename{name}});
+                                    projectAction(*projectToRename,
+                                                  TarvikProjectAction{TarvikProjectAction::Rename{name}});
                                 renameProjectCandidate.set(std::nullopt);
                             }},
                 AlertButton{cancel, ButtonRole::cancel,

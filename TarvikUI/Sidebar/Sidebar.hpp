@@ -19,12 +19,12 @@
 // through a callback; it never changes its lists itself. It draws no background and sets no width:
 // the drawer that hosts it gives both.
 struct TarvikSidebar {
-    using Destination = TarvikUI::SidebarDestination;
+    using Destination = TarvikSidebarDestination;
 
     std::string accountName = {};
     std::string accountSubtitle = {};
     std::optional<std::string> accountPictureURL = std::nullopt;
-    std::vector<TarvikUI::TarvikProject> projects = {};
+    std::vector<TarvikProject> projects = {};
     // Kept with the view; no block shows teams yet, and nothing calls onTeam.
     std::vector<TarvikTeamSummary> teams = {};
     std::vector<TarvikHistoryEntry> history = {};
@@ -35,11 +35,11 @@ struct TarvikSidebar {
     // Left out, these two do nothing, like every callback an owner leaves out.
     std::function<void()> onNewProject = nullptr;
     std::function<void()> onNewChat = [] {};
-    std::function<void(const TarvikUI::TarvikProject&)> onProject = [](const TarvikUI::TarvikProject&) {};
-    std::function<void(const TarvikUI::TarvikProject&, const TarvikUI::ProjectAction&)> onProjectAction =
-        [](const TarvikUI::TarvikProject&, const TarvikUI::ProjectAction&) {};
+    std::function<void(const TarvikProject&)> onProject = [](const TarvikProject&) {};
+    std::function<void(const TarvikProject&, const TarvikProjectAction&)> onProjectAction =
+        [](const TarvikProject&, const TarvikProjectAction&) {};
     std::function<void(const TarvikHistoryEntry&)> onHistory = [](const TarvikHistoryEntry&) {};
-    std::function<void(const TarvikHistoryEntry&, const TarvikUI::HistoryAction&)> onHistoryAction = nullptr;
+    std::function<void(const TarvikHistoryEntry&, const TarvikHistoryAction&)> onHistoryAction = nullptr;
 
     // The twenty sample chats the gallery starts from, made once per process (each run new ids).
     static const std::vector<TarvikHistoryEntry>& sampleHistory();
@@ -47,7 +47,7 @@ struct TarvikSidebar {
     // The search: the query trimmed of white space and line breaks, matched in the title or name
     // ignoring case but not accents; pinned first, each part in the given order. Chats tied to a
     // tool are never listed.
-    std::vector<TarvikUI::TarvikProject> filteredProjects(std::string_view searchText) const;
+    std::vector<TarvikProject> filteredProjects(std::string_view searchText) const;
     std::vector<TarvikHistoryEntry> filteredHistory(std::string_view searchText) const;
     // Whether there is anything to list at all: a project, or a chat without a tool.
     bool hasProjects() const;
@@ -63,9 +63,9 @@ private:
     tarvik::views::View accountBlock(const tarvik::views::ViewContext& context) const;
     tarvik::views::View footerBlock(const State& state, const tarvik::views::ViewContext& context) const;
     tarvik::views::View destinationsBlock(const State& state, const tarvik::views::ViewContext& context) const;
-    tarvik::views::View projectsBlock(const State& state, std::vector<TarvikUI::TarvikProject> shown,
+    tarvik::views::View projectsBlock(const State& state, std::vector<TarvikProject> shown,
                                       const tarvik::views::ViewContext& context) const;
-    tarvik::views::View projectRow(const TarvikUI::TarvikProject& project, const State& state,
+    tarvik::views::View projectRow(const TarvikProject& project, const State& state,
                                    const tarvik::views::ViewContext& context) const;
     // The positions in `history` of the chats the search lists, in the order it lists them.
     std::vector<std::size_t> filteredHistoryIndices(std::string_view searchText) const;

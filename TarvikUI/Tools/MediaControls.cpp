@@ -58,18 +58,19 @@ View progressBar(ViewContext& context, const std::shared_ptr<TarvikMediaPlayback
             changed();
         })
         .accessibilityLabel(TarvikL10n::s("media.seek"))
-        .accessibilityValue(TarvikUI::clock(progress * playback->duration));
+        .accessibilityValue(tarvik::minutesAndSeconds(progress * playback->duration));
 }
 
 View times(ViewContext& context, const TarvikMediaPlayback& playback)
 {
     const Color secondary = tarvik::themed(context, Colors::textSecondary());
     const Font font = TarvikTokens::Typography::caption().monospacedDigit();
-    return HStack({Text(TarvikUI::clock(playback.progress * playback.duration)).font(font).foregroundColor(secondary),
-                   Spacer(),
-                   Text(playback.failed ? TarvikL10n::s("media.unavailable") : TarvikUI::clock(playback.duration))
-                       .font(font)
-                       .foregroundColor(secondary)});
+    return HStack(
+        {Text(tarvik::minutesAndSeconds(playback.progress * playback.duration)).font(font).foregroundColor(secondary),
+         Spacer(),
+         Text(playback.failed ? TarvikL10n::s("media.unavailable") : tarvik::minutesAndSeconds(playback.duration))
+             .font(font)
+             .foregroundColor(secondary)});
 }
 
 } // namespace TarvikMediaControls

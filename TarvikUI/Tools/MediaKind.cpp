@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace TarvikUI {
+namespace tarvik {
 
 namespace {
 
@@ -27,24 +27,24 @@ std::string extensionOf(std::string_view url)
 
 } // namespace
 
-TarvikMediaKind mediaKind(std::string_view url)
+TarvikLinkedFileKind linkedFileKind(std::string_view url)
 {
-    static constexpr std::array<std::pair<TarvikMediaKind, std::array<std::string_view, 7>>, 3> kinds{{
-        {TarvikMediaKind::audio, {"mp3", "wav", "m4a", "aac", "flac", "ogg"}},
-        {TarvikMediaKind::video, {"mp4", "mov", "m4v", "webm"}},
-        {TarvikMediaKind::image, {"png", "jpg", "jpeg", "gif", "webp", "heic", "bmp"}},
+    static constexpr std::array<std::pair<TarvikLinkedFileKind, std::array<std::string_view, 7>>, 3> kinds{{
+        {TarvikLinkedFileKind::audio, {"mp3", "wav", "m4a", "aac", "flac", "ogg"}},
+        {TarvikLinkedFileKind::video, {"mp4", "mov", "m4v", "webm"}},
+        {TarvikLinkedFileKind::image, {"png", "jpg", "jpeg", "gif", "webp", "heic", "bmp"}},
     }};
     const std::string extension = extensionOf(url);
     if (extension.empty())
-        return TarvikMediaKind::other;
+        return TarvikLinkedFileKind::other;
     for (const auto& [kind, extensions] : kinds)
         for (const std::string_view candidate : extensions)
             if (candidate == extension)
                 return kind;
-    return TarvikMediaKind::other;
+    return TarvikLinkedFileKind::other;
 }
 
-std::string clock(double seconds)
+std::string minutesAndSeconds(double seconds)
 {
     if (!std::isfinite(seconds) || seconds <= 0)
         return "0:00";
@@ -54,4 +54,4 @@ std::string clock(double seconds)
     return text;
 }
 
-} // namespace TarvikUI
+} // namespace tarvik

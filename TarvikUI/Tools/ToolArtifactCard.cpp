@@ -114,11 +114,11 @@ View TarvikToolArtifactCard::preview(ViewContext& context) const
         // Only web addresses are loaded or played: a tool's output could name any scheme.
         if (!tarvik::isWebAddress(remote->url))
             return remoteLink(tarvik::themed(context, Colors::textPrimary()), remote->url);
-        switch (TarvikUI::mediaKind(remote->url)) {
-        case TarvikUI::TarvikMediaKind::audio: return TarvikAudioPlayerView(remote->url);
-        case TarvikUI::TarvikMediaKind::video: return TarvikVideoPlayerView(remote->url);
-        case TarvikUI::TarvikMediaKind::image: return remotePicture(context, remote->url);
-        case TarvikUI::TarvikMediaKind::other:
+        switch (tarvik::linkedFileKind(remote->url)) {
+        case TarvikLinkedFileKind::audio: return TarvikAudioPlayerView(remote->url);
+        case TarvikLinkedFileKind::video: return TarvikVideoPlayerView(remote->url);
+        case TarvikLinkedFileKind::image: return remotePicture(context, remote->url);
+        case TarvikLinkedFileKind::other:
             return remoteLink(tarvik::themed(context, Colors::textPrimary()), remote->url);
         }
     }

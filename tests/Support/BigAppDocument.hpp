@@ -92,7 +92,7 @@ inline TarvikAppDocument bigAppDocument()
                                       s < 4 ? std::optional<std::string>("house") : std::nullopt);
     }
     for (std::size_t c = 0; c < 8; ++c) {
-        std::vector<TarvikRow> rows;
+        std::vector<TarvikRecordRow> rows;
         for (std::size_t r = 0; r < 600; ++r)
             rows.push_back(
                 {{"title", TarvikValue::text("Row " + std::to_string(r) + " of collection " + std::to_string(c))},

@@ -13,7 +13,6 @@ namespace builder_sign_in {
 
 using tarvik::testing::LoopbackServer;
 using tarvik::testing::ScopedEnvironment;
-using TarvikUI::TarvikAgent;
 
 // The builder's error a call ended in, if it ended in one.
 template <class Call>
@@ -56,7 +55,8 @@ protected:
 
     std::string build() const
     {
-        return TarvikAgent(std::string(), session).complete(oneTurn(), TarvikMode::build, std::nullopt, "SYS", {}, {});
+        return TarvikAppBuilderAgent(std::string(), session)
+            .complete(oneTurn(), TarvikMode::build, std::nullopt, "SYS", {}, {});
     }
 
     LoopbackServer provider;
@@ -72,7 +72,7 @@ TEST_F(BuilderSignIn, TheDesktopSessionCarriesTheBuildAndIsRenewedOnceItHasExpir
     auth.restore();
     {
         const TarvikBuilderSignIn lent(auth);
-        EXPECT_TRUE(TarvikAgent::isConnected()) << "no provider key, and no token under the phone's account";
+        EXPECT_TRUE(TarvikAppBuilderAgent::isConnected()) << "no provider key, and no token under the phone's account";
         EXPECT_EQ(build(), "Hi");
 
         clock.advance(3601);
@@ -80,7 +80,8 @@ TEST_F(BuilderSignIn, TheDesktopSessionCarriesTheBuildAndIsRenewedOnceItHasExpir
         EXPECT_EQ(build(), "Hi");
         EXPECT_EQ(provider.requests().size(), 2u);
     }
-    EXPECT_FALSE(TarvikAgent::isConnected()) << "the lender's end takes the desktop session away from the builder";
+    EXPECT_FALSE(TarvikAppBuilderAgent::isConnected())
+        << "the lender's end takes the desktop session away from the builder";
 }
 
 TEST_F(BuilderSignIn, ThePhoneStyleTokenStandsWhereTheDesktopHasNoSession)
@@ -100,8 +101,8 @@ TEST_F(BuilderSignIn, ASignedOutPersonWithoutKeysIsToldBeforeAnyCall)
     auth.restore();
     {
         const TarvikBuilderSignIn lent(auth);
-        EXPECT_FALSE(TarvikAgent::isConnected());
-        EXPECT_EQ(agentErrorOf([&] { TarvikAgent{session}; }), TarvikAgentError::noKey());
+        EXPECT_FALSE(TarvikAppBuilderAgent::isConnected());
+        EXPECT_EQ(agentErrorOf([&] { TarvikAppBuilderAgent{session}; }), TarvikAgentError::noKey());
         EXPECT_EQ(agentErrorOf([&] { build(); }), TarvikAgentError::missingProviderKey("Anthropic"));
         EXPECT_TRUE(provider.requests().empty());
     }

@@ -325,7 +325,7 @@ TEST_F(PlayAppWindowTest, TwoWindowsOfOnePackageSeeEachOthersRowsThroughTheShare
     const std::string shareID = "3D5A6B7C-8D9E-4F0A-9B1C-2D3E4F5A6B7C";
     TarvikAppDocument groceries;
     groceries.name = "Groceries";
-    groceries.collections = {{"items", {{"item", "text"}}, std::vector<TarvikRow>{}, true, shareID}};
+    groceries.collections = {{"items", {{"item", "text"}}, std::vector<TarvikRecordRow>{}, true, shareID}};
     groceries.initialState = {{"draft", TarvikValue::text("")}};
     groceries.screens = {TarvikScreenDoc(
         "list", "Groceries",

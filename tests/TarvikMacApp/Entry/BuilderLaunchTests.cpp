@@ -98,7 +98,7 @@ TEST_F(BuilderLaunchTest, MakeToolPrintsTheDeliverableThenItsTitleExtensionAndTh
 TEST_F(BuilderLaunchTest, MakeToolLeavesThePersonsOwnKeyAsItFoundIt)
 {
     tarvik::FileSecretStore store(tarvik::folders::appFolder() / "secrets.json");
-    store.set(TarvikKeychain::service, TarvikUI::TarvikAgent::keychainAccount, "sk-ant-kept");
+    store.set(TarvikKeychain::service, TarvikAppBuilderAgent::keychainAccount, "sk-ant-kept");
     // The person's own key goes to the provider directly: here a port nothing listens on.
     int closedPort = 0;
     {
@@ -109,7 +109,7 @@ TEST_F(BuilderLaunchTest, MakeToolLeavesThePersonsOwnKeyAsItFoundIt)
     options.environment["TARVIK_ANTHROPIC_API"] = "http://127.0.0.1:" + std::to_string(closedPort);
     const auto failed = Process::run(options);
     EXPECT_EQ(failed.exitCode, 1) << failed.output;
-    EXPECT_EQ(store.get(TarvikKeychain::service, TarvikUI::TarvikAgent::keychainAccount), "sk-ant-kept");
+    EXPECT_EQ(store.get(TarvikKeychain::service, TarvikAppBuilderAgent::keychainAccount), "sk-ant-kept");
 }
 
 // Where the recorded walk's button is drawn on the phone's screen, as a fraction of the screen,
@@ -167,7 +167,7 @@ TEST_F(BuilderLaunchTest, DrivePlaysTheRecordedWalkOnTheRecordedAppInItsWindow)
             GTEST_SKIP() << tool << " is missing; scripts/setup installs it";
     // The app the recordings build, as a package.
     storeSession("ada@example.org");
-    const TarvikUI::TarvikAgent agent(std::string(), session);
+    const TarvikAppBuilderAgent agent(std::string(), session);
     const auto envelope = tarvik::json::parse(
         agent.converse({{"user", "A salon.\n\nReturn the envelope JSON only."}}, "SYS", {}, std::nullopt));
     const auto document = tarvik::json::decode<TarvikAppDocument>(envelope.at("document"));

@@ -92,13 +92,13 @@ TEST(ChromeDemo, TheConversationSwitchesCombine)
         bool status;
         bool versions;
         bool versionsOpen;
-        TarvikUI::ComposerUsage usage;
+        TarvikComposerUsage usage;
     } cases[] = {
-        {{"-demoDialog"}, 5, true, false, false, TarvikUI::ComposerUsage::fine()},
-        {{"-demoDialog", "-demoDialogBuilt"}, 10, true, false, false, TarvikUI::ComposerUsage::fine()},
-        {{"-demoVersionsOpen"}, 5, false, true, true, TarvikUI::ComposerUsage::fine()},
-        {{"-demoVersions"}, 10, false, true, false, TarvikUI::ComposerUsage::fine()},
-        {{"-demoUsageLow"}, 10, false, false, false, TarvikUI::ComposerUsage::low(3)},
+        {{"-demoDialog"}, 5, true, false, false, TarvikComposerUsage::fine()},
+        {{"-demoDialog", "-demoDialogBuilt"}, 10, true, false, false, TarvikComposerUsage::fine()},
+        {{"-demoVersionsOpen"}, 5, false, true, true, TarvikComposerUsage::fine()},
+        {{"-demoVersions"}, 10, false, true, false, TarvikComposerUsage::fine()},
+        {{"-demoUsageLow"}, 10, false, false, false, TarvikComposerUsage::low(3)},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(testing::PrintToString(each.arguments));
@@ -220,9 +220,9 @@ TEST(ChromeDemo, TheSampleConversationsAndProjects)
     const auto projects = ChromeDemoSamples::projects();
     ASSERT_EQ(projects.size(), 2u);
     EXPECT_EQ(projects[0].name, "Habit Tracker");
-    EXPECT_EQ(projects[0].kind, TarvikUI::TarvikProjectKind::app);
+    EXPECT_EQ(projects[0].kind, TarvikProjectKind::app);
     EXPECT_EQ(projects[1].name, "Portfolio Site");
-    EXPECT_EQ(projects[1].kind, TarvikUI::TarvikProjectKind::site);
+    EXPECT_EQ(projects[1].kind, TarvikProjectKind::site);
     for (const auto& project : projects) {
         EXPECT_TRUE(project.summary.empty());
         EXPECT_EQ(project.updated, TarvikL10n::s("project.updated.now"));
@@ -241,10 +241,10 @@ TEST(ChromeDemo, AHistoryDeleteRemovesEveryEntryWithItsIdAndNothingElseChangesIt
     twin.id = first.id;
     state.history.mutate([&](auto& kept) { kept.push_back(twin); });
     const auto before = state.history.peek();
-    state.historyAction(first, TarvikUI::HistoryAction::rename("New"));
-    state.historyAction(first, TarvikUI::HistoryAction::pin());
+    state.historyAction(first, TarvikHistoryAction::rename("New"));
+    state.historyAction(first, TarvikHistoryAction::pin());
     EXPECT_EQ(state.history.peek(), before);
-    state.historyAction(first, TarvikUI::HistoryAction::remove());
+    state.historyAction(first, TarvikHistoryAction::remove());
     EXPECT_EQ(state.history.peek().size(), before.size() - 2);
     for (const auto& entry : state.history.peek())
         EXPECT_NE(entry.id, first.id);

@@ -24,7 +24,6 @@ namespace phone_conversation_tests {
 
 using Block = TarvikDialogBlock;
 using Phone = TarvikPhoneConversations;
-using TarvikUI::ComposerAttachment;
 
 // A builder that records every call and answers with the test's own function on the worker.
 struct FakeBuilder {
@@ -79,7 +78,7 @@ Phone::Services fakeServices(const std::shared_ptr<FakeBuilder>& fake)
                     fake->calls.push_back(made);
                 }
                 fake->answer(0, {}, {}, stop);
-                return TarvikUI::TarvikAgent::ToolProduceResult{"", "Habit guide", "# Habit guide", "md"};
+                return TarvikAppBuilderAgent::ToolProduceResult{"", "Habit guide", "# Habit guide", "md"};
             },
     };
 }
@@ -99,10 +98,10 @@ struct Gate {
 
 // A project of the run for the length of a test.
 struct RunProject {
-    TarvikUI::TarvikProject project;
+    TarvikProject project;
     explicit RunProject(std::string summary)
-        : project(tarvik::Uuid::random(), "Habits", TarvikUI::TarvikProjectKind::app, std::move(summary), std::nullopt,
-                  {}, "now", false)
+        : project(tarvik::Uuid::random(), "Habits", TarvikProjectKind::app, std::move(summary), std::nullopt, {}, "now",
+                  false)
     {
         TarvikGalleryProjects::shared().projects.mutate([this](auto& all) { all.push_back(project); });
     }
@@ -111,7 +110,7 @@ struct RunProject {
         TarvikGalleryProjects::shared().projects.mutate(
             [this](auto& all) { std::erase_if(all, [this](const auto& each) { return each.id() == project.id(); }); });
     }
-    TarvikUI::TarvikProject current() const
+    TarvikProject current() const
     {
         for (const auto& each : TarvikGalleryProjects::shared().projects.peek())
             if (each.id() == project.id())
@@ -389,11 +388,11 @@ TEST_F(PhoneConversationTest, PicturesAndProjectFilesAreBoundedBeforeAnyCall)
         return TarvikAgentBuildResult{};
     };
     const auto picture = [](std::size_t kib) {
-        return ComposerAttachment{tarvik::Uuid::random(), "p.jpg", "photo", std::string(kib * 1024, 'x')};
+        return TarvikComposerAttachment{tarvik::Uuid::random(), "p.jpg", "photo", std::string(kib * 1024, 'x')};
     };
     const struct {
         const char* what;
-        std::vector<ComposerAttachment> sent;
+        std::vector<TarvikComposerAttachment> sent;
         bool called;
         std::size_t photos;
     } cases[] = {
@@ -592,8 +591,7 @@ TEST_F(PhoneConversationTest, TheWindowShowsAProjectsConversationAndItsSendReach
     host.find(kind("TextField")).tap();
     host.type("a habit tracker");
     host.frame();
-    host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(TarvikUI::ComposerView::RightIdentity::send)))
-        .tap();
+    host.find(label(TarvikComposerRightButton::accessibilityLabel(TarvikComposerView::RightIdentity::send))).tap();
     host.frame();
     ASSERT_TRUE(settledAfter(1));
     host.frame();
@@ -619,7 +617,7 @@ TEST_F(PhoneConversationTest, AProjectMadeWithTheSidebarsNewProjectRowOpensItsCo
     host.find(label(TarvikL10n::s("newproject.name.placeholder"))).type("Orbit\n");
     host.advance(1);
 
-    std::optional<TarvikUI::TarvikProject> made;
+    std::optional<TarvikProject> made;
     for (const auto& each : TarvikGalleryProjects::shared().projects.peek())
         if (!before.contains(each.id()))
             made = each;

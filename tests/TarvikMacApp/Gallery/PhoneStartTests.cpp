@@ -124,7 +124,7 @@ TEST(PhoneStart, TheScreenSendsToTheDemoAfterCancelling)
     host.find(tarvik::views::kind("TextField")).type("hello");
     host.frame();
     host.find(tarvik::views::label(
-                  TarvikUI::ComposerRightButton::accessibilityLabel(TarvikUI::ComposerView::RightIdentity::send)))
+                  TarvikComposerRightButton::accessibilityLabel(TarvikComposerView::RightIdentity::send)))
         .tap();
     EXPECT_EQ(demo, (std::vector<std::string>{"menu", "send:hello"}));
     EXPECT_EQ(script.lines.back(), "speculate: cancel");

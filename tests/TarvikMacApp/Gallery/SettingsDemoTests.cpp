@@ -92,8 +92,8 @@ TEST_F(MacModelTest, TheSettingsPageShowsThePersonOpensTheOtherWindowsAndSetsThe
 TEST_F(MacModelTest, TheScheduledPageAimsAtTheRunsProjectsAndKeepsItsTasksForTheRun)
 {
     auto model = makeModel();
-    TarvikGalleryProjects::shared().projects.set({TarvikUI::TarvikProject(
-        tarvik::Uuid::random(), "Orbit", TarvikUI::TarvikProjectKind::app, "", std::nullopt, {}, "Today", false)});
+    TarvikGalleryProjects::shared().projects.set(
+        {TarvikProject(tarvik::Uuid::random(), "Orbit", TarvikProjectKind::app, "", std::nullopt, {}, "Today", false)});
     TarvikScheduledDemo::runTasks().set({});
     {
         TestHost host(TarvikScheduledDemo::make(*model, [] {}), {390, 844});

@@ -68,7 +68,7 @@ TEST(AppDocumentJson, WrittenTextIsThePrettyPrintOfSortedMembers)
                              {"broken \xff key", TarvikValue::text("broken \xc3 text")},
                              {"", TarvikValue::flag(true)}};
     document.collections.push_back(
-        {.name = "empty", .fields = {}, .records = std::vector<TarvikRow>{}, .shared = false});
+        {.name = "empty", .fields = {}, .records = std::vector<TarvikRecordRow>{}, .shared = false});
     document.screens.push_back(TarvikScreenDoc("bare", "", E::Column{0, {}}));
     const std::string text = document.encoded();
     const nlohmann::json sorted = nlohmann::json::parse(text);
@@ -133,13 +133,14 @@ TEST(AppDocumentJson, WritesTheBytesOfItsSortedTree)
     edges.collections = {
         {.name = "c",
          .fields = {{"ü", "text"}, {"A", "flag"}},
-         .records = std::vector<TarvikRow>{},
+         .records = std::vector<TarvikRecordRow>{},
          .shared = true,
          .shareID = "ABC"},
         {.name = "d", .fields = {}, .records = std::nullopt, .shared = false},
         {.name = "e",
          .fields = {},
-         .records = std::vector<TarvikRow>{{}, {{"n", TarvikValue::number(2.5e-8)}, {"b", TarvikValue::flag(false)}}},
+         .records = std::vector<TarvikRecordRow>{{},
+                                                 {{"n", TarvikValue::number(2.5e-8)}, {"b", TarvikValue::flag(false)}}},
          .shared = false}};
     edges.initialState = {{"zeta", TarvikValue::number(-3)},
                           {"quote\" back\\ \x01", TarvikValue::text("same \" \\ \n \x1f")},
@@ -182,14 +183,14 @@ TEST(AppDocumentJson, EmptyObjectReadsWithDefaultsAndWritesFiveMembers)
 
 TEST(AppDocumentJson, ReadsValuesBareOrKeyed)
 {
-    const auto row = tarvik::json::decode<TarvikRow>(
+    const auto row = tarvik::json::decode<TarvikRecordRow>(
         tarvik::json::parse(R"({"a":"Rex","b":3,"c":true,"d":"true","e":1,"f":{"number":{"_0":2.5,"x":1}}})"));
-    EXPECT_EQ(row, (TarvikRow{{"a", TarvikValue::text("Rex")},
-                              {"b", TarvikValue::number(3)},
-                              {"c", TarvikValue::flag(true)},
-                              {"d", TarvikValue::text("true")},
-                              {"e", TarvikValue::number(1)},
-                              {"f", TarvikValue::number(2.5)}}));
+    EXPECT_EQ(row, (TarvikRecordRow{{"a", TarvikValue::text("Rex")},
+                                    {"b", TarvikValue::number(3)},
+                                    {"c", TarvikValue::flag(true)},
+                                    {"d", TarvikValue::text("true")},
+                                    {"e", TarvikValue::number(1)},
+                                    {"f", TarvikValue::number(2.5)}}));
     EXPECT_EQ(tarvik::json::encode(TarvikValue::text("Rex")), tarvik::json::parse(R"({"text":{"_0":"Rex"}})"));
     EXPECT_EQ(readBack(row), row);
 }

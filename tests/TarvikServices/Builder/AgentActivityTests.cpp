@@ -29,7 +29,7 @@ TarvikAppDocument activityDocument(std::vector<TarvikScreenDoc> screens, std::ve
     TarvikAppDocument document{.name = "N", .screens = std::move(screens)};
     for (auto& name : collections)
         document.collections.push_back({.name = std::move(name),
-                                        .records = std::vector<TarvikRow>{{{"x", TarvikValue::flag(true)}}},
+                                        .records = std::vector<TarvikRecordRow>{{{"x", TarvikValue::flag(true)}}},
                                         .shared = false});
     return document;
 }

@@ -132,7 +132,7 @@ TEST(AgentBuildResult, TellsGenericThoughtsAndBringsThoughtsUpToLength)
         {"Habit tracker with streaks", false},
     };
     for (const auto& c : thoughts)
-        EXPECT_EQ(TarvikUI::TarvikAgentReply::isGenericThought(c.text), c.generic) << c.text;
+        EXPECT_EQ(tarvik::builderReply::isGenericThought(c.text), c.generic) << c.text;
 
     const std::string seed = Result::seedThought("anything");
     EXPECT_EQ(seed.size(), 277u);

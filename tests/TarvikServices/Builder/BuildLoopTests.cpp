@@ -20,7 +20,6 @@ using tarvik::testing::LoopbackReply;
 using tarvik::testing::LoopbackRequest;
 using tarvik::testing::LoopbackServer;
 using tarvik::testing::TempFolder;
-using TarvikUI::TarvikAgent;
 using Json = tarvik::json::Value;
 
 const std::filesystem::path shippedReplays = std::filesystem::path(TARVIK_SOURCE_DIR) / "TarvikBackend" / "Replays";
@@ -127,13 +126,13 @@ protected:
 
     TempFolder recordings;
     std::shared_ptr<RecordingSession> recording = std::make_shared<RecordingSession>();
-    TarvikAgent agent{std::string(), recording};
+    TarvikAppBuilderAgent agent{std::string(), recording};
     std::vector<double> waits;
 };
 
 TEST_F(BuildLoop, AHabitTrackerBuildsInOneTurnAndABrokenOneIsMendedInAFollowUp)
 {
-    TarvikAgent::setLastTokens({});
+    TarvikAppBuilderAgent::setLastTokens({});
     const TarvikAgentBuildResult clean = agent.build("a grooming salon", std::nullopt, {}, TarvikMode::build,
                                                      TarvikPlatform::ios, std::nullopt, {}, {});
     ASSERT_EQ(recording->conversations().size(), 1u);
@@ -142,7 +141,7 @@ TEST_F(BuildLoop, AHabitTrackerBuildsInOneTurnAndABrokenOneIsMendedInAFollowUp)
     EXPECT_TRUE(clean.recorded) << "the backend said the answer was recorded";
     ASSERT_TRUE(clean.document->sources) << "the project travels with the document";
     EXPECT_EQ(clean.document->sources->at(0).path, "Sources/App/App.swift");
-    EXPECT_GT(TarvikAgent::lastTokens().output, 0);
+    EXPECT_GT(TarvikAppBuilderAgent::lastTokens().output, 0);
 
     recording->sent.clear();
     const TarvikAgentBuildResult mended = agent.build("a broken habit tracker", std::nullopt, {}, TarvikMode::build,
@@ -296,7 +295,7 @@ protected:
     }
 
     LoopbackServer provider;
-    TarvikAgent agent{std::string(), std::make_shared<tarvik::http::CurlHttpClient>()};
+    TarvikAppBuilderAgent agent{std::string(), std::make_shared<tarvik::http::CurlHttpClient>()};
     std::vector<double> waits;
 };
 
@@ -340,7 +339,7 @@ namespace builder_loop_tests {
 TEST(BuildLoopMessages, PhotosGoFirstLabelledByTheirBytesThenTheTurnsText)
 {
     const std::vector<std::string> photos = {"\x89PNG\r\n", "\xFF\xD8\xFF\xE0", "GIF89a", "BM6"};
-    const Json message = TarvikAgent::userMessage("a shop", std::nullopt, TarvikMode::build, photos);
+    const Json message = TarvikAppBuilderAgent::userMessage("a shop", std::nullopt, TarvikMode::build, photos);
     const Json& content = message.at("content");
     ASSERT_EQ(content.size(), 5u);
     const char* types[] = {"image/png", "image/jpeg", "image/gif", "image/jpeg"};
@@ -350,7 +349,8 @@ TEST(BuildLoopMessages, PhotosGoFirstLabelledByTheirBytesThenTheTurnsText)
     }
     EXPECT_TRUE(content[4].at("text").get<std::string>().ends_with(
         "Return the envelope JSON only.\n\nPrefer what is visible in the photo(s) over inventing structure."));
-    EXPECT_TRUE(TarvikAgent::userMessage("a shop", std::nullopt, TarvikMode::build, {}).at("content").is_string());
+    EXPECT_TRUE(
+        TarvikAppBuilderAgent::userMessage("a shop", std::nullopt, TarvikMode::build, {}).at("content").is_string());
 }
 
 TEST(BuildLoopMessages, MergingCarriesTheProjectDocumentAndNarrationOfAnEarlierReply)
@@ -366,8 +366,8 @@ TEST(BuildLoopMessages, MergingCarriesTheProjectDocumentAndNarrationOfAnEarlierR
     documentOnly.document = TarvikAppExample::habitTracker();
     documentOnly.thought = "new";
 
-    EXPECT_EQ(TarvikAgent::merged(documentOnly, std::nullopt), documentOnly);
-    const TarvikAgentBuildResult carried = TarvikAgent::merged(documentOnly, filesOnly);
+    EXPECT_EQ(TarvikAppBuilderAgent::merged(documentOnly, std::nullopt), documentOnly);
+    const TarvikAgentBuildResult carried = TarvikAppBuilderAgent::merged(documentOnly, filesOnly);
     EXPECT_EQ(carried.files, filesOnly.files);
     EXPECT_EQ(carried.document->sources, filesOnly.files);
     EXPECT_EQ(carried.narration, filesOnly.narration);
@@ -376,7 +376,7 @@ TEST(BuildLoopMessages, MergingCarriesTheProjectDocumentAndNarrationOfAnEarlierR
     // A project kept only in the earlier document's sources passes on no files.
     TarvikAgentBuildResult sourcesOnly;
     sourcesOnly.document = withSources;
-    const TarvikAgentBuildResult fromSources = TarvikAgent::merged(TarvikAgentBuildResult{}, sourcesOnly);
+    const TarvikAgentBuildResult fromSources = TarvikAppBuilderAgent::merged(TarvikAgentBuildResult{}, sourcesOnly);
     EXPECT_TRUE(fromSources.files.empty());
     EXPECT_EQ(fromSources.document, withSources);
 }

@@ -50,7 +50,7 @@ TarvikCollectionDoc checkCollection(std::string name, std::vector<std::string> f
     for (auto& field : fields)
         collection.fields.emplace(std::move(field), "text");
     if (seeded)
-        collection.records = std::vector<TarvikRow>{{{"title", TarvikValue::text("x")}}};
+        collection.records = std::vector<TarvikRecordRow>{{{"title", TarvikValue::text("x")}}};
     return collection;
 }
 

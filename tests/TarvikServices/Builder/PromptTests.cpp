@@ -11,7 +11,7 @@
 
 namespace {
 
-namespace Prompts = TarvikUI::TarvikAgentPrompts;
+namespace Prompts = tarvik::builderPrompts;
 using tarvik::testing::TempFolder;
 
 constexpr std::string_view buildInstruction =

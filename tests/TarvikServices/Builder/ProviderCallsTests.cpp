@@ -24,7 +24,6 @@ namespace {
 
 using tarvik::testing::LoopbackServer;
 using tarvik::testing::ScopedEnvironment;
-using TarvikUI::TarvikAgent;
 using Json = tarvik::json::Value;
 
 using tarvik::testing::anthropicStop;
@@ -74,7 +73,7 @@ protected:
         TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>());
         for (const char* account : {"agent.xai", "agent.kimi", "agent.openai", "kie.api"})
             TarvikKeychain::set(std::string("key-") + account, account);
-        agent = TarvikAgent("sk-ant", std::make_shared<tarvik::http::CurlHttpClient>());
+        agent = TarvikAppBuilderAgent("sk-ant", std::make_shared<tarvik::http::CurlHttpClient>());
     }
     void TearDown() override { TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>()); }
 
@@ -90,7 +89,7 @@ protected:
     ScopedEnvironment xai{"TARVIK_XAI_API", server.url("/xai")};
     ScopedEnvironment moonshot{"TARVIK_MOONSHOT_API", server.url("/moonshot")};
     ScopedEnvironment kie{"TARVIK_KIE_API", server.url("/kie")};
-    TarvikAgent agent{"", nullptr};
+    TarvikAppBuilderAgent agent{"", nullptr};
 };
 
 TEST_F(ProviderCalls, AnthropicStreamsTextAndThoughtAndSendsItsDocumentedRequest)
@@ -116,7 +115,7 @@ TEST_F(ProviderCalls, AnthropicStreamsTextAndThoughtAndSendsItsDocumentedRequest
     EXPECT_EQ(reply, "Hello");
     EXPECT_EQ(partials, (std::vector<std::string>{"Hel", "Hello"}));
     EXPECT_EQ(thoughts, (std::vector<std::string>{"Plan", "Plan it."}));
-    EXPECT_EQ(TarvikAgent::lastTokens(), TarvikTokenCount(1020, 42)) << "the cached input counts too";
+    EXPECT_EQ(TarvikAppBuilderAgent::lastTokens(), TarvikTokenCount(1020, 42)) << "the cached input counts too";
     const auto sent = server.requests().back();
     EXPECT_EQ(sent.header("x-api-key"), "sk-ant");
     EXPECT_EQ(sent.header("anthropic-version"), "2023-06-01");
@@ -169,7 +168,7 @@ TEST_F(ProviderCalls, AnthropicEventsCountAsTheirWholeJsonReads)
                                                      [&](const std::string& text) { thought = text; });
         EXPECT_EQ(reply, "<" + c.reply + ">");
         EXPECT_EQ(thought, c.thought);
-        EXPECT_EQ(TarvikAgent::lastTokens().output, c.outputTokens);
+        EXPECT_EQ(TarvikAppBuilderAgent::lastTokens().output, c.outputTokens);
     }
 }
 
@@ -220,10 +219,10 @@ TEST_F(ProviderCalls, AnthropicAnswersBecomeTheirErrors)
         });
         EXPECT_EQ(describe(outcome), describe(c.expected));
     }
-    EXPECT_TRUE(TarvikAgent::isTransient(TarvikAgentError::api("HTTP 500 (claude-x): boom")));
-    EXPECT_FALSE(TarvikAgent::isTransient(TarvikAgentError::api(TarvikL10n::s("agent.error.unknown"))));
-    EXPECT_TRUE(TarvikAgent::isTransient(TarvikAgentError::api("Kie.ai 503")));
-    EXPECT_FALSE(TarvikAgent::isTransient(TarvikAgentError::rateLimited(3)));
+    EXPECT_TRUE(TarvikAppBuilderAgent::isTransient(TarvikAgentError::api("HTTP 500 (claude-x): boom")));
+    EXPECT_FALSE(TarvikAppBuilderAgent::isTransient(TarvikAgentError::api(TarvikL10n::s("agent.error.unknown"))));
+    EXPECT_TRUE(TarvikAppBuilderAgent::isTransient(TarvikAgentError::api("Kie.ai 503")));
+    EXPECT_FALSE(TarvikAppBuilderAgent::isTransient(TarvikAgentError::rateLimited(3)));
 }
 
 TEST_F(ProviderCalls, ChatCompletionsKeepReasoningApartAndReadEveryLineEnding)
@@ -517,12 +516,12 @@ TEST_F(ProviderCalls, RoutingRefusesAProviderWithoutAKeyOnlyWhenNotSignedIn)
     EXPECT_EQ(describe(outcome), describe(TarvikAgentError::missingProviderKey("Anthropic")));
     EXPECT_TRUE(server.requests().empty());
 
-    const auto plan = TarvikAgent::defaultRequest(TarvikMode::plan);
+    const auto plan = TarvikAppBuilderAgent::defaultRequest(TarvikMode::plan);
     EXPECT_EQ(plan, (TarvikAgentRequest{"Auto", TarvikAgentProvider::anthropic, "claude-opus-5", "medium",
                                         TarvikAgentThinking::adaptive(), std::nullopt}));
     TarvikKeychain::set("", "agent.model");
-    EXPECT_EQ(TarvikAgent::defaultRequest(TarvikMode::build).effort, "high");
-    EXPECT_EQ(TarvikAgent::defaultRequest(TarvikMode::build).modelID, "claude-opus-5");
+    EXPECT_EQ(TarvikAppBuilderAgent::defaultRequest(TarvikMode::build).effort, "high");
+    EXPECT_EQ(TarvikAppBuilderAgent::defaultRequest(TarvikMode::build).modelID, "claude-opus-5");
 
     // A key of spaces is stored, so routing lets it through; trimmed, it is no key at all.
     TarvikKeychain::set("   ", "agent.anthropic");
@@ -555,7 +554,7 @@ protected:
 
 TEST_F(BuilderThroughBackend, SignedInWithoutAKeyEveryRouteGoesThroughTheBuildFunctionWithItsBody)
 {
-    const TarvikAgent agent(std::string(), session);
+    const TarvikAppBuilderAgent agent(std::string(), session);
     provider.reply("/v1/messages",
                    {.body = anthropicText("Hi") + anthropicStop("end_turn"), .contentType = "text/event-stream"});
     EXPECT_EQ(agent.complete(userTurn("a habit tracker"), TarvikMode::build, std::nullopt, "SYS", {}, {}), "Hi");
@@ -593,9 +592,9 @@ protected:
 
 TEST_F(BuilderReplays, EveryShapeReplaysAWholeEnvelopeAPlanAndAWalk)
 {
-    const TarvikAgent agent(std::string(), session);
+    const TarvikAppBuilderAgent agent(std::string(), session);
     const TarvikAgentRequest routes[] = {
-        TarvikAgent::defaultRequest(TarvikMode::build),
+        TarvikAppBuilderAgent::defaultRequest(TarvikMode::build),
         {"Grok", TarvikAgentProvider::xai, "grok-4-6", "high", TarvikAgentThinking::none(), {}},
         {"Codex", TarvikAgentProvider::openaiResponses, "gpt-5.3-codex", "high", TarvikAgentThinking::none(),
          "/v1/responses"},
@@ -644,7 +643,8 @@ TEST(BuilderErrors, TransportFailuresAndCasesReadAsThePersonIsTold)
         {Kind::cannotConnect, TarvikL10n::s("agent.error.network.provider", {"xAI", "refused"})},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TarvikAgent::reason(tarvik::http::Error(c.kind, "refused"), "xAI", "api.example"), c.expected);
+        EXPECT_EQ(TarvikAppBuilderAgent::reason(tarvik::http::Error(c.kind, "refused"), "xAI", "api.example"),
+                  c.expected);
     EXPECT_NE(TarvikL10n::s("agent.error.dns.host", {"h"}), "agent.error.dns.host");
 
     EXPECT_EQ(TarvikAgentError::rateLimited(30).errorDescription(),
@@ -652,11 +652,11 @@ TEST(BuilderErrors, TransportFailuresAndCasesReadAsThePersonIsTold)
     EXPECT_EQ(TarvikAgentError::rateLimited(std::nullopt).errorDescription(), TarvikL10n::s("agent.error.ratelimited"));
     EXPECT_NE(TarvikAgentError::rateLimited(30), TarvikAgentError::rateLimited(std::nullopt));
     EXPECT_EQ(TarvikAgentError::api("same"), TarvikAgentError::api("same"));
-    EXPECT_EQ(TarvikAgent::plainText(nullptr), "");
+    EXPECT_EQ(TarvikAppBuilderAgent::plainText(nullptr), "");
     const Json blocks = Json::array({{{"type", "image"}}, {{"type", "text"}, {"text", "a"}}, {{"text", "b"}}});
-    EXPECT_EQ(TarvikAgent::plainText(&blocks), "a\nb");
-    EXPECT_TRUE(TarvikAgent::geminiStreamUnavailable(TarvikAgentError::api("HTTP 405 (g): no")));
-    EXPECT_FALSE(TarvikAgent::geminiStreamUnavailable(TarvikAgentError::api("HTTP 500 (g): no")));
+    EXPECT_EQ(TarvikAppBuilderAgent::plainText(&blocks), "a\nb");
+    EXPECT_TRUE(TarvikAppBuilderAgent::geminiStreamUnavailable(TarvikAgentError::api("HTTP 405 (g): no")));
+    EXPECT_FALSE(TarvikAppBuilderAgent::geminiStreamUnavailable(TarvikAgentError::api("HTTP 500 (g): no")));
 }
 
 TEST(BuilderLineCutter, CutsAtEveryLineEndWhereverThePacketsSplit)

@@ -6,7 +6,7 @@
 
 namespace {
 
-namespace Agent = TarvikUI::TarvikAgentReply;
+namespace Agent = tarvik::builderReply;
 using Result = TarvikAgentBuildResult;
 
 const std::string screenJSON = R"({"name":"Habits","screens":[{"id":"home","title":"Today","root":{"spacer":{}}}]})";

@@ -34,7 +34,7 @@ QImage drawn(const TarvikAgentLook& look, double life, double work, TarvikPlanet
              Color background = Color::white)
 {
     ImageHost host(View(background).overlay(Canvas([=](GraphicsContext& context, Size) {
-        TarvikUI::TarvikAgentArt::draw(look, context, life, work, detail);
+        tarvik::drawAgentFigure(look, context, life, work, detail);
     })),
                    {120, 120}, scale);
     return host.render();

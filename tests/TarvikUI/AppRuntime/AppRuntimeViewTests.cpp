@@ -168,7 +168,7 @@ TarvikAppDocument petsWithToggles()
 {
     TarvikAppDocument document;
     document.name = "Pets";
-    std::vector<TarvikRow> pets;
+    std::vector<TarvikRecordRow> pets;
     for (int index = 0; index < 6; ++index)
         pets.push_back(
             {{"name", TarvikValue::text("Pet " + std::to_string(index))}, {"done", TarvikValue::flag(index == 0)}});

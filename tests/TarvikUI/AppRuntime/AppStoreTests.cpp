@@ -27,7 +27,7 @@ TarvikValue text(std::string value)
     return TarvikValue::text(std::move(value));
 }
 
-TarvikCollectionDoc collection(std::string name, std::vector<TarvikRow> records, bool shared = false,
+TarvikCollectionDoc collection(std::string name, std::vector<TarvikRecordRow> records, bool shared = false,
                                std::optional<std::string> shareID = std::nullopt)
 {
     return {std::move(name), {{"item", "text"}, {"done", "flag"}}, std::move(records), shared, std::move(shareID)};
@@ -352,7 +352,7 @@ TEST_F(AppStoreTest, DeleteCurrentAndToggleFieldActOnTheLiveRowOfTheCurrentId)
 }
 
 // Rows by collection as id and fields, from the saved form or from the store.
-using RowsByCollection = std::map<std::string, std::vector<std::pair<std::string, TarvikRow>>>;
+using RowsByCollection = std::map<std::string, std::vector<std::pair<std::string, TarvikRecordRow>>>;
 
 RowsByCollection rowsIn(const tarvik::json::Value& form)
 {
@@ -360,7 +360,8 @@ RowsByCollection rowsIn(const tarvik::json::Value& form)
     for (const auto& [name, list] : form.at("collections").items()) {
         auto& taken = rows[name];
         for (const auto& row : list)
-            taken.emplace_back(row.at("id").get<std::string>(), tarvik::json::decode<TarvikRow>(row.at("fields")));
+            taken.emplace_back(row.at("id").get<std::string>(),
+                               tarvik::json::decode<TarvikRecordRow>(row.at("fields")));
     }
     return rows;
 }

@@ -100,9 +100,9 @@ inline TarvikAppDocument everyKind(TarvikTheme::Ground ground = TarvikTheme::Gro
     document.collections = {TarvikCollectionDoc{
         .name = "tasks",
         .fields = {{"title", "text"}, {"done", "flag"}},
-        .records = std::vector<TarvikRow>{{{"title", TarvikValue::text("Walk the dog")},
-                                           {"done", TarvikValue::flag(true)}},
-                                          {{"title", TarvikValue::text("Buy treats")}}},
+        .records = std::vector<TarvikRecordRow>{{{"title", TarvikValue::text("Walk the dog")},
+                                                 {"done", TarvikValue::flag(true)}},
+                                                {{"title", TarvikValue::text("Buy treats")}}},
         .shared = false,
     }};
     document.initialState = {{"service", TarvikValue::text("Spa Deluxe")}};

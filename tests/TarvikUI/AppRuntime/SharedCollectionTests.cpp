@@ -22,7 +22,7 @@ TarvikAppDocument groceries(std::optional<std::string> share = shareID)
     document.name = "Groceries";
     document.collections = {{"items",
                              {{"item", "text"}},
-                             std::vector<TarvikRow>{{{"item", TarvikValue::text("seed")}}},
+                             std::vector<TarvikRecordRow>{{{"item", TarvikValue::text("seed")}}},
                              true,
                              std::move(share)}};
     document.initialState = {{"draft", TarvikValue::text("")}};
@@ -240,7 +240,7 @@ TEST_F(SharedCollectionRequestTest, AFailedPullLeavesItsRowsAndTheNextCollection
     });
     TarvikAppDocument document = groceries();
     document.collections.push_back(
-        {"other", {}, std::vector<TarvikRow>{{{"item", TarvikValue::text("local")}}}, true, secondShare});
+        {"other", {}, std::vector<TarvikRecordRow>{{{"item", TarvikValue::text("local")}}}, true, secondShare});
     TarvikAppStore store(document, std::nullopt, queue);
     bool finished = false;
     store.pullSharedCollections([&] { finished = true; });
@@ -370,7 +370,7 @@ TEST_F(SharedCollectionRequestTest, PulledAnswersAreReadWithinBounds)
                          "&deleted=eq.false&select=row_id%2Cfields");
     server.reply("/rest/v1/collection_rows", {.body = R"([{"row_id":"x","fields":{"a":[1],"b":null}}])"});
     EXPECT_EQ(TarvikSharedCollectionSync::pull(shareID)[0].fields,
-              (TarvikRow{{"a", TarvikValue::text("[1]")}, {"b", TarvikValue::text("null")}}));
+              (TarvikRecordRow{{"a", TarvikValue::text("[1]")}, {"b", TarvikValue::text("null")}}));
 }
 
 } // namespace

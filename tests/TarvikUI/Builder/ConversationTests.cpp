@@ -27,7 +27,6 @@ namespace conversationTests {
 
 using tarvik::testing::LoopbackServer;
 using tarvik::testing::ScopedEnvironment;
-using TarvikUI::TarvikAgent;
 using Json = tarvik::json::Value;
 using namespace std::chrono_literals;
 
@@ -64,7 +63,7 @@ protected:
     {
         TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>());
         TarvikKeychain::set("key-kie", "kie.api");
-        agent = TarvikAgent("sk-ant", std::make_shared<tarvik::http::CurlHttpClient>());
+        agent = TarvikAppBuilderAgent("sk-ant", std::make_shared<tarvik::http::CurlHttpClient>());
         agent.pause = [this](std::chrono::milliseconds wait, std::stop_token) { waits.push_back(wait); };
     }
     void TearDown() override { TarvikKeychain::useStore(std::make_shared<tarvik::MemorySecretStore>()); }
@@ -84,7 +83,7 @@ protected:
     LoopbackServer server;
     ScopedEnvironment anthropic{"TARVIK_ANTHROPIC_API", server.url("")};
     ScopedEnvironment kie{"TARVIK_KIE_API", server.url("/kie")};
-    TarvikAgent agent{"", nullptr};
+    TarvikAppBuilderAgent agent{"", nullptr};
     std::vector<std::chrono::milliseconds> waits;
 };
 
@@ -105,8 +104,8 @@ TEST_F(Conversation, ProducingADocumentStreamsItsBodyAndReadsTheFencedReply)
         [&](const std::string& text) { thoughts.push_back(text); },
         [&](const std::string& text) { bodies.push_back(text); });
 
-    EXPECT_EQ(result, (TarvikAgent::ToolProduceResult{"A guide for week one.", "Volunteer guide",
-                                                      answer.at("body").get<std::string>(), "md"}));
+    EXPECT_EQ(result, (TarvikAppBuilderAgent::ToolProduceResult{"A guide for week one.", "Volunteer guide",
+                                                                answer.at("body").get<std::string>(), "md"}));
     EXPECT_EQ(thoughts, (std::vector<std::string>{"Reading", "Reading the brief."}));
     ASSERT_FALSE(bodies.empty());
     EXPECT_EQ(bodies.back(), result.body);
@@ -172,7 +171,8 @@ TEST_F(Conversation, RepliesThatAreNotTheAskedJsonStillMakeADeliverable)
 TEST_F(Conversation, PhotosGoWithThePersonsLastTurnAndTheDefaultModelThinksAtMediumEffort)
 {
     server.reply("/v1/messages", {.body = anthropicText("Sure."), .contentType = "text/event-stream"});
-    const std::vector<TarvikAgent::Turn> turns{{"user", "Look"}, {"assistant", "At what?"}, {"user", "These"}};
+    const std::vector<TarvikAppBuilderAgent::Turn> turns{
+        {"user", "Look"}, {"assistant", "At what?"}, {"user", "These"}};
     EXPECT_EQ(agent.converse(turns, "Be brief.", {"\xff\xd8one", "two"}, std::nullopt), "Sure.");
     const Json sent = lastBody();
     EXPECT_EQ(sent.at("model"), "claude-opus-5");
@@ -278,7 +278,7 @@ protected:
 
 TEST_F(ConversationReplays, TheRecordedWalkFitsTheRecordedAppAndTheRecordedToolReplyReads)
 {
-    const TarvikAgent agent(std::string(), session);
+    const TarvikAppBuilderAgent agent(std::string(), session);
     const Json envelope = tarvik::json::parse(
         agent.converse({{"user", "A salon.\n\nReturn the envelope JSON only."}}, "SYS", {}, std::nullopt));
     const auto surface = TarvikDriveSurface::of(tarvik::json::decode<TarvikAppDocument>(envelope.at("document")));
@@ -294,7 +294,7 @@ TEST_F(ConversationReplays, TheRecordedWalkFitsTheRecordedAppAndTheRecordedToolR
     EXPECT_EQ(plan.steps[5].move, TarvikDriveMove(TarvikDriveMove::TapButton{"Confirm booking"}));
 
     for (const TarvikAgentRequest& route :
-         {TarvikAgent::defaultRequest(TarvikMode::build),
+         {TarvikAppBuilderAgent::defaultRequest(TarvikMode::build),
           TarvikAgentRequest{"Grok", TarvikAgentProvider::xai, "grok-4-6", "high", TarvikAgentThinking::none(), {}},
           TarvikAgentRequest{"Flash",
                              TarvikAgentProvider::kieGemini,
@@ -317,7 +317,7 @@ TEST_F(ConversationReplays, TheRecordedWalkFitsTheRecordedAppAndTheRecordedToolR
 // what it has, and types into it where it has a field.
 TEST_F(ConversationReplays, EachShippedAppIsWalkedWithinWhatItHas)
 {
-    const TarvikAgent agent(std::string(), session);
+    const TarvikAppBuilderAgent agent(std::string(), session);
     const auto built = [&](const std::string& brief) {
         return tarvik::json::decode<TarvikAppDocument>(
             tarvik::json::parse(agent.converse({{"user", "Brief:\n\n" + brief + "\n\nReturn the envelope JSON only."}},

@@ -7,18 +7,17 @@
 #include "TarvikUI/DesignSystem/Themed.hpp"
 #include "TarvikUI/DesignSystem/Tokens.hpp"
 #include "TarvikViews/AudioCapture.hpp"
+#include "TarvikViews/Controls.hpp"
 #include "TarvikViews/Environment.hpp"
 #include "TarvikViews/Observation.hpp"
 #include "TarvikViews/PixelTesting.hpp"
+#include "TarvikViews/Shape.hpp"
 #include "TarvikViews/Stacks.hpp"
 #include "TarvikViews/TestHost.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace tarvik::views;
-using TarvikUI::ComposerAttachment;
-using TarvikUI::ComposerUsage;
-using TarvikUI::ComposerView;
 
 namespace composer_tests {
 
@@ -47,7 +46,7 @@ TarvikMentionItem project(std::string title)
 // An owner of one composer: its bindings, its values and what the composer told it.
 struct Owner {
     Tracked<std::string> text;
-    Tracked<std::vector<ComposerAttachment>> attachments;
+    Tracked<std::vector<TarvikComposerAttachment>> attachments;
     Tracked<std::optional<TarvikTool>> tool;
     Tracked<TarvikMode> mode{TarvikMode::plan};
     Tracked<int> focusNonce;
@@ -56,7 +55,7 @@ struct Owner {
     Tracked<std::optional<TarvikMentionItem>> pending;
     Tracked<std::optional<std::string>> status;
     Tracked<std::optional<double>> progress;
-    Tracked<ComposerUsage> usage;
+    Tracked<TarvikComposerUsage> usage;
     Tracked<std::optional<TarvikTool>> locked;
     std::vector<TarvikMentionItem> mentions{project("Alpha"), project("Beta")};
     std::vector<TarvikSkill> skills{skillNamed("plan"), skillNamed("pre-mortem"), skillNamed("polish")};
@@ -65,12 +64,12 @@ struct Owner {
     std::vector<std::string> events;
     std::vector<std::vector<TarvikSkill>> sentSkills;
 
-    ComposerView view()
+    TarvikComposerView view()
     {
         Owner* self = this;
-        return ComposerView{
+        return TarvikComposerView{
             .text = Binding<std::string>(text),
-            .attachments = Binding<std::vector<ComposerAttachment>>(attachments),
+            .attachments = Binding<std::vector<TarvikComposerAttachment>>(attachments),
             .projectName = std::nullopt,
             .platform = TarvikPlatform::ios,
             .onPlatform =
@@ -208,9 +207,9 @@ struct Composer {
         host.frame();
         host.frame();
     }
-    Element button(ComposerView::RightIdentity identity)
+    Element button(TarvikComposerView::RightIdentity identity)
     {
-        return host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(identity)));
+        return host.find(label(TarvikComposerRightButton::accessibilityLabel(identity)));
     }
     // Whether the text field holds the keyboard focus.
     bool focused()
@@ -225,7 +224,7 @@ struct Composer {
 
 TEST(ComposerRules, TheRightButtonShowsOneFaceByPriority)
 {
-    using Identity = ComposerView::RightIdentity;
+    using Identity = TarvikComposerView::RightIdentity;
     struct Case {
         bool status;
         bool armed;
@@ -238,7 +237,7 @@ TEST(ComposerRules, TheRightButtonShowsOneFaceByPriority)
         {false, false, " x ", Identity::send},   {false, false, "", Identity::dictate},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ComposerView::rightIdentity(c.status, c.armed, c.text), c.face) << c.text;
+        EXPECT_EQ(TarvikComposerView::rightIdentity(c.status, c.armed, c.text), c.face) << c.text;
 }
 
 TEST(ComposerRules, TextTriggersRewriteTheEndOfTheText)
@@ -250,24 +249,24 @@ TEST(ComposerRules, TextTriggersRewriteTheEndOfTheText)
         std::string expected;
     };
     const Case cases[] = {
-        {"mention on empty text", ComposerView::withMentionBegun(""), "@"},
-        {"mention after a word", ComposerView::withMentionBegun("hi"), "hi @"},
-        {"mention after a line break", ComposerView::withMentionBegun("hi\n"), "hi\n@"},
-        {"mention while one is typed", ComposerView::withMentionBegun("x @ab"), "x @ab"},
-        {"choose while typing", ComposerView::withMention("hello @pro", alpha), "hello @\"Alpha\" "},
-        {"choose with none typed", ComposerView::withMention("hello", alpha), "hello @\"Alpha\" "},
-        {"tag appended", ComposerView::withPlugin("pay with", {TarvikConnectorKind::stripe, false}),
+        {"mention on empty text", TarvikComposerView::withMentionBegun(""), "@"},
+        {"mention after a word", TarvikComposerView::withMentionBegun("hi"), "hi @"},
+        {"mention after a line break", TarvikComposerView::withMentionBegun("hi\n"), "hi\n@"},
+        {"mention while one is typed", TarvikComposerView::withMentionBegun("x @ab"), "x @ab"},
+        {"choose while typing", TarvikComposerView::withMention("hello @pro", alpha), "hello @\"Alpha\" "},
+        {"choose with none typed", TarvikComposerView::withMention("hello", alpha), "hello @\"Alpha\" "},
+        {"tag appended", TarvikComposerView::withPlugin("pay with", {TarvikConnectorKind::stripe, false}),
          "pay with#stripe "},
-        {"tag replaces the typed one", ComposerView::withPlugin("pay #st", {TarvikConnectorKind::stripe, true}),
+        {"tag replaces the typed one", TarvikComposerView::withPlugin("pay #st", {TarvikConnectorKind::stripe, true}),
          "pay #stripe "},
-        {"skill taken out and spaces trimmed", ComposerView::withSkillTaken("  fix it /p"), "fix it"},
-        {"line breaks at the ends stay", ComposerView::withSkillTaken("\nfix it \t"), "\nfix it"},
-        {"message with skills", ComposerView::message({skillNamed("plan"), skillNamed("review")}, "fix it"),
+        {"skill taken out and spaces trimmed", TarvikComposerView::withSkillTaken("  fix it /p"), "fix it"},
+        {"line breaks at the ends stay", TarvikComposerView::withSkillTaken("\nfix it \t"), "\nfix it"},
+        {"message with skills", TarvikComposerView::message({skillNamed("plan"), skillNamed("review")}, "fix it"),
          "/plan /review fix it"},
-        {"message without skills", ComposerView::message({}, "hello"), "hello"},
-        {"dictation onto an anchor", ComposerView::merged("note", "hello"), "note hello"},
-        {"dictation onto nothing", ComposerView::merged("", "hello"), "hello"},
-        {"dictation emptied", ComposerView::merged("note", ""), "note"},
+        {"message without skills", TarvikComposerView::message({}, "hello"), "hello"},
+        {"dictation onto an anchor", TarvikComposerView::merged("note", "hello"), "note hello"},
+        {"dictation onto nothing", TarvikComposerView::merged("", "hello"), "hello"},
+        {"dictation emptied", TarvikComposerView::merged("note", ""), "note"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.name;
@@ -282,35 +281,36 @@ TEST(ComposerRules, TagsOfferTheCapabilityConnectorsConnectedFirst)
             out.push_back(ref.kind);
         return out;
     };
-    EXPECT_EQ(ComposerView::pluginFiltered("see @al #gi", none), std::optional(std::vector<TarvikPluginRef>{}))
+    EXPECT_EQ(TarvikComposerView::pluginFiltered("see @al #gi", none), std::optional(std::vector<TarvikPluginRef>{}))
         << "an empty list still shows the picker";
-    EXPECT_FALSE(ComposerView::pluginFiltered("@x#y", none)) << "a mention wins";
-    EXPECT_FALSE(ComposerView::pluginFiltered("no tag", none));
-    const auto unconnected = kinds(ComposerView::pluginFiltered("#", none));
+    EXPECT_FALSE(TarvikComposerView::pluginFiltered("@x#y", none)) << "a mention wins";
+    EXPECT_FALSE(TarvikComposerView::pluginFiltered("no tag", none));
+    const auto unconnected = kinds(TarvikComposerView::pluginFiltered("#", none));
     EXPECT_EQ(unconnected,
               (std::vector{TarvikConnectorKind::gmail, TarvikConnectorKind::outlook, TarvikConnectorKind::resend,
                            TarvikConnectorKind::stripe, TarvikConnectorKind::supabase}))
         << "by title";
-    EXPECT_EQ(kinds(ComposerView::pluginFiltered("#st", none)), (std::vector{TarvikConnectorKind::stripe}));
+    EXPECT_EQ(kinds(TarvikComposerView::pluginFiltered("#st", none)), (std::vector{TarvikConnectorKind::stripe}));
     const auto stripeConnected = [](TarvikConnectorKind kind) { return kind == TarvikConnectorKind::supabase; };
-    EXPECT_EQ(kinds(ComposerView::pluginFiltered("#s", stripeConnected)).front(), TarvikConnectorKind::supabase);
+    EXPECT_EQ(kinds(TarvikComposerView::pluginFiltered("#s", stripeConnected)).front(), TarvikConnectorKind::supabase);
 
     const std::vector<TarvikSkill> skills{skillNamed("plan"), skillNamed("pre-mortem"), skillNamed("polish")};
-    EXPECT_EQ(ComposerView::skillHint("do /plan", false, skills)->command, "plan");
-    EXPECT_FALSE(ComposerView::skillHint("do /plan", true, skills)) << "tags win over skills";
-    EXPECT_EQ(ComposerView::skillFiltered("fix it /p", false, skills)->size(), 3u);
-    EXPECT_FALSE(ComposerView::skillFiltered("fix it /plan", false, skills)) << "a hint and the picker never together";
+    EXPECT_EQ(TarvikComposerView::skillHint("do /plan", false, skills)->command, "plan");
+    EXPECT_FALSE(TarvikComposerView::skillHint("do /plan", true, skills)) << "tags win over skills";
+    EXPECT_EQ(TarvikComposerView::skillFiltered("fix it /p", false, skills)->size(), 3u);
+    EXPECT_FALSE(TarvikComposerView::skillFiltered("fix it /plan", false, skills))
+        << "a hint and the picker never together";
     for (const char* text : {"a/b", "see:/x", "//x"})
-        EXPECT_FALSE(ComposerView::skillFiltered(text, false, skills)) << text;
+        EXPECT_FALSE(TarvikComposerView::skillFiltered(text, false, skills)) << text;
 }
 
 TEST(ComposerView, SendTrimsComposesAndLeavesTheTextToItsOwner)
 {
     Owner owner;
     Composer composer(owner);
-    EXPECT_TRUE(composer.button(ComposerView::RightIdentity::dictate).exists());
+    EXPECT_TRUE(composer.button(TarvikComposerView::RightIdentity::dictate).exists());
     composer.setText("  hello \n");
-    composer.button(ComposerView::RightIdentity::send).tap();
+    composer.button(TarvikComposerView::RightIdentity::send).tap();
     EXPECT_EQ(owner.events, (std::vector<std::string>{"ended", "send:hello"}));
     EXPECT_TRUE(owner.sentSkills.back().empty());
     EXPECT_EQ(owner.text.peek(), "  hello \n") << "the owner clears the text";
@@ -384,11 +384,11 @@ TEST(ComposerView, FocusFollowsTheOwnersRequestsAndTheStatus)
     composer.settle();
     EXPECT_FALSE(composer.focused()) << "a status takes the focus";
     EXPECT_TRUE(composer.host.contains(text("Making Habit Tracker")));
-    EXPECT_TRUE(composer.button(ComposerView::RightIdentity::stop).exists());
+    EXPECT_TRUE(composer.button(TarvikComposerView::RightIdentity::stop).exists());
     owner.focusNonce = 2;
     composer.settle();
     EXPECT_FALSE(composer.focused()) << "no focus while working";
-    composer.button(ComposerView::RightIdentity::stop).tap();
+    composer.button(TarvikComposerView::RightIdentity::stop).tap();
     EXPECT_EQ(owner.events, (std::vector<std::string>{"stop"}));
     owner.status = std::nullopt;
     composer.settle();
@@ -475,11 +475,11 @@ TEST(ComposerView, RowsShowAndEditWhatGoesWithTheMessage)
 {
     Owner owner;
     owner.tool = TarvikTool::presentation;
-    owner.attachments = std::vector<ComposerAttachment>{
+    owner.attachments = std::vector<TarvikComposerAttachment>{
         {tarvik::Uuid::random(), "shot.png", "photo", std::string("png")},
         {tarvik::Uuid::random(), "notes.txt", "doc", std::nullopt},
     };
-    owner.usage = ComposerUsage::low(12);
+    owner.usage = TarvikComposerUsage::low(12);
     Composer composer(owner);
     EXPECT_TRUE(composer.host.contains(text(tarvik::localizedName(TarvikTool::presentation))));
     EXPECT_TRUE(composer.host.contains(text(TarvikL10n::s("composer.attachment.count", {2}))));
@@ -506,7 +506,7 @@ TEST(ComposerView, RowsShowAndEditWhatGoesWithTheMessage)
     EXPECT_TRUE(
         composer.host.contains(label(TarvikL10n::s("composer.platform.label", {TarvikL10n::s("platform.ios.title")}))));
     owner.locked = TarvikTool::image;
-    owner.usage = ComposerUsage::fine();
+    owner.usage = TarvikComposerUsage::fine();
     composer.host.frame();
     EXPECT_FALSE(
         composer.host.contains(label(TarvikL10n::s("composer.platform.label", {TarvikL10n::s("platform.ios.title")}))));
@@ -534,8 +534,9 @@ TEST(ComposerView, DictationWritesTheTranscriptUntilThePersonTakesOver)
     Owner owner;
     ScriptedSpeech speech;
     Composer composer(owner, ColorScheme::light, &speech);
-    composer.button(ComposerView::RightIdentity::dictate).tap();
-    EXPECT_TRUE(composer.button(ComposerView::RightIdentity::keyboard).exists()) << "requesting shows the keyboard";
+    composer.button(TarvikComposerView::RightIdentity::dictate).tap();
+    EXPECT_TRUE(composer.button(TarvikComposerView::RightIdentity::keyboard).exists())
+        << "requesting shows the keyboard";
     speech.queue.drain();
     composer.host.frame();
     EXPECT_TRUE(composer.host.contains(label(TarvikL10n::s("composer.dictation.hint")))) << "the listening chrome";
@@ -568,10 +569,10 @@ TEST(ComposerView, DictationEndsByTheOwnerTheKeyboardSendOrLeaving)
     };
     TestHost host(View(Page{&owner, &shown}), {390, 640},
                   EnvironmentValues().with<TarvikDictationServicesKey>([&speech] { return speech.services(); }));
-    const auto face = [&host](ComposerView::RightIdentity identity) {
-        return host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(identity)));
+    const auto face = [&host](TarvikComposerView::RightIdentity identity) {
+        return host.find(label(TarvikComposerRightButton::accessibilityLabel(identity)));
     };
-    face(ComposerView::RightIdentity::dictate).tap();
+    face(TarvikComposerView::RightIdentity::dictate).tap();
     speech.queue.drain();
     host.frame();
     speech.hear("");
@@ -582,21 +583,21 @@ TEST(ComposerView, DictationEndsByTheOwnerTheKeyboardSendOrLeaving)
     owner.events.clear();
     owner.text = std::string("");
     host.frame();
-    face(ComposerView::RightIdentity::dictate).tap();
+    face(TarvikComposerView::RightIdentity::dictate).tap();
     speech.queue.drain();
     host.frame();
     speech.hear("buy milk");
     host.frame();
     EXPECT_EQ(owner.text.peek(), "buy milk");
-    face(ComposerView::RightIdentity::keyboard).tap();
+    face(TarvikComposerView::RightIdentity::keyboard).tap();
     EXPECT_EQ(owner.events.back(), "ended");
-    face(ComposerView::RightIdentity::send).tap();
+    face(TarvikComposerView::RightIdentity::send).tap();
     EXPECT_EQ(owner.events.back(), "send:buy milk");
 
     owner.events.clear();
     owner.text = std::string("");
     host.frame();
-    face(ComposerView::RightIdentity::dictate).tap();
+    face(TarvikComposerView::RightIdentity::dictate).tap();
     speech.queue.drain();
     host.frame();
     EXPECT_EQ(speech.capturing, 1);
@@ -612,12 +613,12 @@ TEST(ComposerView, ARefusedPermissionShowsOneAlertWithTheControllersMessage)
     ScriptedSpeech speech;
     speech.granted = false;
     Composer composer(owner, ColorScheme::light, &speech);
-    composer.button(ComposerView::RightIdentity::dictate).tap();
+    composer.button(TarvikComposerView::RightIdentity::dictate).tap();
     speech.queue.drain();
     composer.host.frame();
     const std::string message = TarvikL10n::s("composer.dictate.denied");
     EXPECT_TRUE(composer.host.contains(text(message)));
-    EXPECT_TRUE(composer.button(ComposerView::RightIdentity::dictate).exists()) << "dictation is offered again";
+    EXPECT_TRUE(composer.button(TarvikComposerView::RightIdentity::dictate).exists()) << "dictation is offered again";
     composer.host.find(text(TarvikL10n::s("common.ok"))).tap();
     composer.host.frame();
     EXPECT_FALSE(composer.host.contains(text(message)));
@@ -650,12 +651,12 @@ TEST(ComposerView, RendersItsStatesLightAndDark)
             Owner owner;
             owner.text = state.text;
             if (state.attachments)
-                owner.attachments = std::vector<ComposerAttachment>{
+                owner.attachments = std::vector<TarvikComposerAttachment>{
                     {tarvik::Uuid::random(), "Old widget", "photo", std::nullopt},
                     {tarvik::Uuid::random(), "Streak sketch", "doc", std::nullopt}};
             owner.status = state.status;
             owner.progress = state.progress;
-            owner.usage = ComposerUsage::low(12);
+            owner.usage = TarvikComposerUsage::low(12);
             owner.tool = TarvikTool::presentation;
             Composer composer(owner, scheme);
             if (state.focus)
@@ -680,7 +681,7 @@ TEST(ComposerView, RendersItsStatesLightAndDark)
         Owner listening;
         ScriptedSpeech speech;
         Composer dictating(listening, scheme, &speech);
-        dictating.button(ComposerView::RightIdentity::dictate).tap();
+        dictating.button(TarvikComposerView::RightIdentity::dictate).tap();
         speech.queue.drain();
         speech.hear("buy milk and eggs");
         for (int tick = 0; tick < 12; ++tick) {

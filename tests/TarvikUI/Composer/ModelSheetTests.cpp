@@ -10,7 +10,6 @@
 namespace model_sheet_tests {
 
 using namespace tarvik::views;
-using TarvikUI::ModelSheet;
 
 TarvikModel catalogueModel(std::string name, bool active, std::optional<std::string> effort = std::nullopt,
                            std::string blurb = "Careful and thorough")
@@ -35,9 +34,9 @@ TEST(ModelSheetRules, TheActiveModelAndItsEffort)
     const auto opus = catalogueModel("Claude Opus 5", false);
     const auto haiku = catalogueModel("Claude Haiku 4.5", true);
     const auto kimi = catalogueModel("Kimi K3", true);
-    EXPECT_EQ(ModelSheet::activeModel({opus, haiku, kimi})->id, haiku.id) << "the first of two active models";
-    EXPECT_EQ(ModelSheet::activeModel({opus, catalogueModel("GPT-5.5", false)})->id, opus.id) << "none active";
-    EXPECT_FALSE(ModelSheet::activeModel({}));
+    EXPECT_EQ(TarvikModelSheet::activeModel({opus, haiku, kimi})->id, haiku.id) << "the first of two active models";
+    EXPECT_EQ(TarvikModelSheet::activeModel({opus, catalogueModel("GPT-5.5", false)})->id, opus.id) << "none active";
+    EXPECT_FALSE(TarvikModelSheet::activeModel({}));
 
     struct Case {
         const char* name;
@@ -51,7 +50,7 @@ TEST(ModelSheetRules, TheActiveModelAndItsEffort)
         {"Kimi K3", "whatever", TarvikModel::effortStandard()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ModelSheet::currentEffort(catalogueModel(c.name, true, c.stored)), c.shown) << c.name;
+        EXPECT_EQ(TarvikModelSheet::currentEffort(catalogueModel(c.name, true, c.stored)), c.shown) << c.name;
 }
 
 TEST(ModelSheetView, ChecksEveryActiveRowAndNoneWhenNoneIsActive)
@@ -65,7 +64,7 @@ TEST(ModelSheetView, ChecksEveryActiveRowAndNoneWhenNoneIsActive)
         SCOPED_TRACE(c.name);
         std::vector<TarvikModel> models{catalogueModel("Claude Opus 5", c.active[0]),
                                         catalogueModel("GPT-5.5", c.active[1], std::nullopt, "")};
-        TestHost host(View(ModelSheet{models}), {390, 700});
+        TestHost host(View(TarvikModelSheet{models}), {390, 700});
         for (std::size_t index = 0; index < models.size(); ++index)
             EXPECT_EQ(isSelected(host, models[index]), c.active[index]) << models[index].name;
         EXPECT_EQ(host.findAll(kind("Symbol")).size(),
@@ -82,11 +81,11 @@ TEST(ModelSheetView, PickingAnEffortReportsTheActiveModelAndReturnsToTheList)
     std::vector<std::pair<std::string, std::string>> efforts;
     int selected = 0;
     int dismissed = 0;
-    TestHost host(View(ModelSheet{models, std::nullopt, [&](const TarvikModel&) { ++selected; },
-                                  [&](const TarvikModel& model, const std::string& label) {
-                                      efforts.emplace_back(model.name, label);
-                                  },
-                                  [](const TarvikModel&) {}, [&] { ++dismissed; }}),
+    TestHost host(View(TarvikModelSheet{models, std::nullopt, [&](const TarvikModel&) { ++selected; },
+                                        [&](const TarvikModel& model, const std::string& label) {
+                                            efforts.emplace_back(model.name, label);
+                                        },
+                                        [](const TarvikModel&) {}, [&] { ++dismissed; }}),
                   {390, 700});
     EXPECT_TRUE(host.contains(text(TarvikModel::effortLow()))) << "the thinking row shows the current effort";
     host.find(text(TarvikL10n::s("model.thinking.level"))).tap();
@@ -120,7 +119,7 @@ struct ModelSheetOwner {
     View body() const
     {
         auto log = reported;
-        return TarvikUI::tarvikModelSheet(
+        return tarvik::withModelSheet(
             Color::white, open, models, [log](const TarvikModel& model) { log->push_back("model " + model.name); },
             [log](const TarvikModel&, const std::string& label) { log->push_back("effort " + label); });
     }
@@ -157,7 +156,7 @@ TEST(ModelSheetView, Renders)
     auto models = TarvikModel::sample();
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         const std::string suffix = scheme == ColorScheme::dark ? "-dark" : "";
-        TestHost host(View(ModelSheet{models}).padding(20), {340, 520},
+        TestHost host(View(TarvikModelSheet{models}).padding(20), {340, 520},
                       EnvironmentValues().with<ColorSchemeKey>(scheme));
         tarvik::testing::expectTextsDrawn(host, {models[0].name, TarvikL10n::s("model.thinking.level")});
         tarvik::testing::writeRender(host, "model-sheet" + suffix);

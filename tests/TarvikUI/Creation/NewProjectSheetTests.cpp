@@ -7,9 +7,6 @@
 
 namespace tarvik::testing {
 namespace {
-
-using TarvikUI::TarvikProject;
-using TarvikUI::TarvikProjectKind;
 using views::id;
 using views::label;
 using views::TestHost;

@@ -11,11 +11,7 @@
 #include <unordered_set>
 
 namespace tarvik::testing {
-
-using TarvikUI::TarvikProject;
-using TarvikUI::TarvikProjectFile;
-using TarvikUI::TarvikProjectKind;
-namespace projectKind = TarvikUI::projectKind;
+namespace projectKind = tarvik::projectKind;
 
 namespace {
 
@@ -79,20 +75,19 @@ TEST(TarvikProject, EveryFieldTakesPartInEqualityAndHashing)
     }
     const std::unordered_set<TarvikProject> kept{original, sampleProject(), pinned};
     EXPECT_EQ(kept.size(), 2u);
-    EXPECT_EQ((TarvikUI::ProjectAction{TarvikUI::ProjectAction::Rename{"A"}}),
-              (TarvikUI::ProjectAction{TarvikUI::ProjectAction::Rename{"A"}}));
-    EXPECT_NE((TarvikUI::ProjectAction{TarvikUI::ProjectAction::Rename{"A"}}),
-              (TarvikUI::ProjectAction{TarvikUI::ProjectAction::Rename{"B"}}));
+    EXPECT_EQ((TarvikProjectAction{TarvikProjectAction::Rename{"A"}}),
+              (TarvikProjectAction{TarvikProjectAction::Rename{"A"}}));
+    EXPECT_NE((TarvikProjectAction{TarvikProjectAction::Rename{"A"}}),
+              (TarvikProjectAction{TarvikProjectAction::Rename{"B"}}));
 }
 
 TEST(TarvikProjectMark, HasRoundedCornersAndDrawsNoPickedIcon)
 {
-    EXPECT_DOUBLE_EQ(TarvikUI::TarvikProjectMark::cornerRadius(40), 11.2);
-    EXPECT_DOUBLE_EQ(TarvikUI::TarvikProjectMark::symbolSize(40), 17.6);
+    EXPECT_DOUBLE_EQ(TarvikProjectMark::cornerRadius(40), 11.2);
+    EXPECT_DOUBLE_EQ(TarvikProjectMark::symbolSize(40), 17.6);
     const auto render = [](const TarvikProject& project) {
         views::ImageHost host(
-            views::View(TarvikUI::TarvikProjectMark(project, 40)).padding(4).background(views::Color::rgb(1, 0, 1)),
-            {48, 48}, 2);
+            views::View(TarvikProjectMark(project, 40)).padding(4).background(views::Color::rgb(1, 0, 1)), {48, 48}, 2);
         return host.render();
     };
     TarvikProject withIcon = sampleProject();

@@ -41,14 +41,13 @@ TEST(TarvikDialogBlock, EveryCaseReportsTheIdentityItWasBuiltWith)
 
 TEST(TarvikDialogBlock, MessageActionsCompareAndHashByCase)
 {
-    using TarvikUI::AgentMessageAction;
-    EXPECT_EQ(AgentMessageAction::like, AgentMessageAction::like);
-    EXPECT_NE(AgentMessageAction::like, AgentMessageAction::dislike);
-    const std::hash<AgentMessageAction> hash;
-    EXPECT_EQ(hash(AgentMessageAction::copy), hash(AgentMessageAction::copy));
-    const std::unordered_set<AgentMessageAction> all{AgentMessageAction::copy,       AgentMessageAction::share,
-                                                     AgentMessageAction::like,       AgentMessageAction::dislike,
-                                                     AgentMessageAction::regenerate, AgentMessageAction::like};
+    EXPECT_EQ(TarvikAgentMessageAction::like, TarvikAgentMessageAction::like);
+    EXPECT_NE(TarvikAgentMessageAction::like, TarvikAgentMessageAction::dislike);
+    const std::hash<TarvikAgentMessageAction> hash;
+    EXPECT_EQ(hash(TarvikAgentMessageAction::copy), hash(TarvikAgentMessageAction::copy));
+    const std::unordered_set<TarvikAgentMessageAction> all{
+        TarvikAgentMessageAction::copy,    TarvikAgentMessageAction::share,      TarvikAgentMessageAction::like,
+        TarvikAgentMessageAction::dislike, TarvikAgentMessageAction::regenerate, TarvikAgentMessageAction::like};
     EXPECT_EQ(all.size(), 5U);
 }
 

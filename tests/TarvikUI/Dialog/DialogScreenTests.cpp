@@ -15,22 +15,20 @@ namespace tarvik::testing {
 namespace dialog_screen {
 
 using namespace tarvik::views;
-using TarvikUI::AgentMessageAction;
-using TarvikUI::ComposerAttachment;
 using Block = TarvikDialogBlock;
 
 // The screen's owner: keeps what the screen shares and writes down every callback, in order.
 struct Owner {
     Tracked<std::optional<TarvikTool>> tool;
     std::optional<TarvikTool> chatTool;
-    Tracked<std::optional<TarvikUI::TarvikProject>> project;
+    Tracked<std::optional<TarvikProject>> project;
     Tracked<TarvikDialogBlocks> blocks{std::make_shared<const std::vector<TarvikDialogBlock>>()};
-    Tracked<std::vector<ComposerAttachment>> external;
+    Tracked<std::vector<TarvikComposerAttachment>> external;
     Tracked<TarvikMode> mode{TarvikMode::build};
-    TarvikUI::ComposerUsage usage = TarvikUI::ComposerUsage::fine();
+    TarvikComposerUsage usage = TarvikComposerUsage::fine();
     bool withExternal = false;
     std::vector<std::string> events;
-    std::vector<std::vector<ComposerAttachment>> sent;
+    std::vector<std::vector<TarvikComposerAttachment>> sent;
 
     void setBlocks(std::vector<TarvikDialogBlock> next)
     {
@@ -46,12 +44,13 @@ struct Owner {
                 {
                     .tool = Binding<std::optional<TarvikTool>>(tool),
                     .chatTool = chatTool,
-                    .attachments = withExternal ? std::optional(Binding<std::vector<ComposerAttachment>>(external))
-                                                : std::nullopt,
+                    .attachments = withExternal
+                                       ? std::optional(Binding<std::vector<TarvikComposerAttachment>>(external))
+                                       : std::nullopt,
                     .mode = Binding<TarvikMode>(mode),
                     .onAttach = note("attach"),
                 },
-            .project = Binding<std::optional<TarvikUI::TarvikProject>>(project),
+            .project = Binding<std::optional<TarvikProject>>(project),
             .blocks = blocks.get(),
             .usage = usage,
             .modelName = "Opus 5",
@@ -69,7 +68,7 @@ struct Owner {
             .onRunOnPhone = note("run"),
             .onPublish = note("publish"),
             .onAgentAction =
-                [self](const Uuid& id, AgentMessageAction action) {
+                [self](const Uuid& id, TarvikAgentMessageAction action) {
                     static const char* const names[] = {"copy", "share", "like", "dislike", "regenerate"};
                     self->events.push_back(std::string(names[static_cast<int>(action)]) + ":" + id.string());
                 },
@@ -79,7 +78,7 @@ struct Owner {
                                            target.name);
                 },
             .onSend =
-                [self](const std::string& text, const std::vector<ComposerAttachment>& attachments) {
+                [self](const std::string& text, const std::vector<TarvikComposerAttachment>& attachments) {
                     self->events.push_back("send:" + text);
                     self->sent.push_back(attachments);
                 },
@@ -116,8 +115,7 @@ struct Screen {
         host.find(kind("TextField")).tap();
         host.type(text);
         settle();
-        host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(TarvikUI::ComposerView::RightIdentity::send)))
-            .tap();
+        host.find(label(TarvikComposerRightButton::accessibilityLabel(TarvikComposerView::RightIdentity::send))).tap();
         settle();
     }
     bool composerFocused()
@@ -152,10 +150,10 @@ std::vector<TarvikDialogBlock> conversation(std::size_t count)
     return blocks;
 }
 
-TarvikUI::TarvikProject habitProject()
+TarvikProject habitProject()
 {
-    return TarvikUI::TarvikProject(Uuid::random(), "Habit Tracker", TarvikUI::TarvikProjectKind::app,
-                                   "A habit tracker with streaks.", std::nullopt, {}, "now", false);
+    return TarvikProject(Uuid::random(), "Habit Tracker", TarvikProjectKind::app, "A habit tracker with streaks.",
+                         std::nullopt, {}, "now", false);
 }
 
 TEST(TarvikDialogScreen, TheComposerTakesItsPlaceholderAndLockFromToolAndThread)
@@ -289,17 +287,17 @@ TEST(TarvikDialogScreen, AGrowingLastBlockIsFollowedOnlyFromTheEnd)
 
 TEST(TarvikDialogScreen, SendingHandsOverTheListInUseAndEmptiesIt)
 {
-    const ComposerAttachment shot{Uuid::random(), "shot.png", "photo", std::string("png")};
-    const ComposerAttachment notes{Uuid::random(), "notes.txt", "doc", std::nullopt};
+    const TarvikComposerAttachment shot{Uuid::random(), "shot.png", "photo", std::string("png")};
+    const TarvikComposerAttachment notes{Uuid::random(), "notes.txt", "doc", std::nullopt};
     Owner owner;
     owner.project = habitProject();
     owner.withExternal = true;
-    owner.external = std::vector<ComposerAttachment>{shot, notes};
+    owner.external = std::vector<TarvikComposerAttachment>{shot, notes};
     Screen screen(owner);
     screen.typeAndSend("make it blue");
     EXPECT_EQ(owner.events, std::vector<std::string>{"send:make it blue"});
     ASSERT_EQ(owner.sent.size(), 1u);
-    EXPECT_EQ(owner.sent[0], (std::vector<ComposerAttachment>{shot, notes})) << "the caller's whole list";
+    EXPECT_EQ(owner.sent[0], (std::vector<TarvikComposerAttachment>{shot, notes})) << "the caller's whole list";
     EXPECT_TRUE(owner.external.peek().empty()) << "then emptied for the caller";
     EXPECT_FALSE(screen.host.isAnimating()) << "nothing animates";
     EXPECT_TRUE(screen.host.contains(text(TarvikL10n::s("project.chat.empty.title")))) << "back on the chat pane";
@@ -313,7 +311,7 @@ TEST(TarvikDialogScreen, SendingHandsOverTheListInUseAndEmptiesIt)
 TEST(TarvikDialogScreen, UsageReachesTheComposer)
 {
     Owner owner;
-    owner.usage = TarvikUI::ComposerUsage::low(7);
+    owner.usage = TarvikComposerUsage::low(7);
     Screen screen(owner);
     EXPECT_TRUE(screen.host.contains(text(TarvikL10n::s("usage.chip.low", {7}))));
 }
@@ -409,7 +407,6 @@ namespace dialog_blocks {
 using namespace tarvik::views;
 using dialog_screen::Owner;
 using dialog_screen::Screen;
-using TarvikUI::AgentMessageAction;
 using Block = TarvikDialogBlock;
 
 bool isSelected(Screen& screen, const std::string& key, std::size_t index)

@@ -12,13 +12,10 @@ namespace tarvik::testing {
 
 namespace {
 
-using TarvikUI::TarvikProject;
-using TarvikUI::TarvikProjectFile;
-
 TarvikProject projectPanesProject(std::string summary, std::vector<TarvikProjectFile> files = {})
 {
-    return TarvikProject(tarvik::Uuid::random(), "Habits", TarvikUI::TarvikProjectKind::app, std::move(summary),
-                         std::nullopt, std::move(files), "today", false);
+    return TarvikProject(tarvik::Uuid::random(), "Habits", TarvikProjectKind::app, std::move(summary), std::nullopt,
+                         std::move(files), "today", false);
 }
 
 // The screen's side of the panes: the shared project, the sheet flag and the draft, and the adds

@@ -14,7 +14,6 @@
 namespace gallery_tests {
 
 using namespace tarvik::views;
-using TarvikUI::ComposerView;
 
 EnvironmentValues withArguments(std::vector<std::string> arguments, ColorScheme scheme = ColorScheme::light)
 {
@@ -132,11 +131,11 @@ struct ComposerDemoHost {
     bool building()
     {
         return host.contains(
-            label(TarvikUI::ComposerRightButton::accessibilityLabel(ComposerView::RightIdentity::stop)));
+            label(TarvikComposerRightButton::accessibilityLabel(TarvikComposerView::RightIdentity::stop)));
     }
     void send()
     {
-        host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(ComposerView::RightIdentity::send))).tap();
+        host.find(label(TarvikComposerRightButton::accessibilityLabel(TarvikComposerView::RightIdentity::send))).tap();
         host.frame();
         host.frame();
     }
@@ -144,7 +143,7 @@ struct ComposerDemoHost {
 
 TEST(GalleryComposerDemo, AttachAddsTheThreeSampleNamesInTurnThenNothing)
 {
-    std::vector<TarvikUI::ComposerAttachment> pending;
+    std::vector<TarvikComposerAttachment> pending;
     for (int tap = 0; tap < 4; ++tap)
         pending = ComposerDemoView::addAttachment(pending);
     ASSERT_EQ(pending.size(), 3u);
@@ -194,7 +193,7 @@ TEST(GalleryComposerDemo, StopKeepsTheProgressAndTheTextAndASendStartsAgain)
     demo.send();
     demo.host.advance(0.6 * 3);
     EXPECT_TRUE(demo.statusShows(22));
-    demo.host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(ComposerView::RightIdentity::stop))).tap();
+    demo.host.find(label(TarvikComposerRightButton::accessibilityLabel(TarvikComposerView::RightIdentity::stop))).tap();
     demo.host.frame();
     EXPECT_FALSE(demo.building());
     demo.host.advance(2.4);

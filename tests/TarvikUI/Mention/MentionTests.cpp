@@ -89,12 +89,11 @@ TEST(MentionQuery, FilteringKeepsOrderIgnoresCaseButNotAccents)
 
 TEST(MentionItem, ConstructorsFillEveryFieldAndSourcesAreNeverEqual)
 {
-    const TarvikUI::TarvikProject project(tarvik::Uuid::random(), "Alpha", TarvikUI::TarvikProjectKind::game, "", {},
-                                          {}, "", false);
+    const TarvikProject project(tarvik::Uuid::random(), "Alpha", TarvikProjectKind::game, "", {}, {}, "", false);
     const TarvikMentionItem fromProject = TarvikMentionItem::project(project);
     EXPECT_EQ(fromProject.id, project.id());
     EXPECT_EQ(fromProject.kind, TarvikMentionItem::Kind::project);
-    EXPECT_EQ(fromProject.subtitle, TarvikUI::projectKind::localizedName(TarvikUI::TarvikProjectKind::game));
+    EXPECT_EQ(fromProject.subtitle, tarvik::projectKind::localizedName(TarvikProjectKind::game));
     EXPECT_EQ(fromProject.symbol, "folder");
     EXPECT_EQ(fromProject, TarvikMentionItem::project(project));
     EXPECT_EQ(std::hash<TarvikMentionItem>{}(fromProject),

@@ -29,10 +29,9 @@ TarvikSchedule task(std::string text, std::string destination, Cadence cadence, 
                           hour, minute, paused);
 }
 
-TarvikUI::TarvikProject project(std::string name)
+TarvikProject project(std::string name)
 {
-    return TarvikUI::TarvikProject(Uuid::random(), std::move(name), TarvikUI::TarvikProjectKind::app, "", std::nullopt,
-                                   {}, "Today", false);
+    return TarvikProject(Uuid::random(), std::move(name), TarvikProjectKind::app, "", std::nullopt, {}, "Today", false);
 }
 
 TarvikHistoryEntry chat(std::string title)
@@ -50,7 +49,7 @@ struct Owner {
     const std::vector<TarvikSchedule>& tasks() const { return list->peek(); }
     void give(std::vector<TarvikSchedule> tasks) const { list->set(std::move(tasks)); }
 
-    View screen(std::vector<TarvikUI::TarvikProject> projects, std::vector<TarvikHistoryEntry> chats) const
+    View screen(std::vector<TarvikProject> projects, std::vector<TarvikHistoryEntry> chats) const
     {
         auto kept = list;
         auto counted = writes;
@@ -198,7 +197,7 @@ TEST(TarvikScheduledScreen, EmptyStateComposesOnlyWithADestinationAndATaskOfMore
 TEST(TarvikScheduledScreen, StartingPicksTheKindAndFirstNameTheListsOffer)
 {
     const struct {
-        std::vector<TarvikUI::TarvikProject> projects;
+        std::vector<TarvikProject> projects;
         std::vector<TarvikHistoryEntry> chats;
         DestinationKind kind;
         std::string destination;

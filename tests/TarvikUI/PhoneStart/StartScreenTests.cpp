@@ -14,12 +14,10 @@
 #include <vector>
 
 using namespace tarvik::views;
-using TarvikUI::ComposerAttachment;
-using TarvikUI::ComposerView;
 
 namespace {
 
-ComposerAttachment startAttachment(const std::string& name)
+TarvikComposerAttachment startAttachment(const std::string& name)
 {
     return {tarvik::Uuid::random(), name, "doc", std::nullopt};
 }
@@ -51,7 +49,7 @@ struct StartOwner {
 // The screen's state as plain values the test can look at.
 struct StartLocal {
     std::string text = "draft";
-    std::vector<ComposerAttachment> own{startAttachment("own.txt")};
+    std::vector<TarvikComposerAttachment> own{startAttachment("own.txt")};
     int focus = 0;
     int collapse = 0;
 
@@ -61,8 +59,8 @@ struct StartLocal {
         return {
             .text = Binding<std::string>([self] { return self->text; },
                                          [self](std::string next) { self->text = next; }),
-            .attachments = Binding<std::vector<ComposerAttachment>>(
-                [self] { return self->own; }, [self](std::vector<ComposerAttachment> next) { self->own = next; }),
+            .attachments = Binding<std::vector<TarvikComposerAttachment>>(
+                [self] { return self->own; }, [self](std::vector<TarvikComposerAttachment> next) { self->own = next; }),
             .focusNonce = Binding<int>([self] { return self->focus; }, [self](int next) { self->focus = next; }),
             .collapseNonce = Binding<int>([self] { return self->collapse; },
                                           [self](int next) { self->collapse = next; }),
@@ -73,18 +71,18 @@ struct StartLocal {
 TEST(StartScreen, SendsTheComposersTextAndEmptiesTheListInUseOnlyAfterwards)
 {
     StartOwner owner;
-    std::vector<ComposerAttachment> external{startAttachment("shot.png"), startAttachment("notes.txt")};
+    std::vector<TarvikComposerAttachment> external{startAttachment("shot.png"), startAttachment("notes.txt")};
     std::vector<std::size_t> heldWhileSending;
     TarvikStartScreen::Arguments arguments = owner.arguments();
-    arguments.composerBindings.attachments = Binding<std::vector<ComposerAttachment>>(
-        [&external] { return external; }, [&external](std::vector<ComposerAttachment> next) { external = next; });
+    arguments.composerBindings.attachments = Binding<std::vector<TarvikComposerAttachment>>(
+        [&external] { return external; }, [&external](std::vector<TarvikComposerAttachment> next) { external = next; });
     arguments.onSend = [&](const std::string& text, const std::vector<TarvikSkill>& skills) {
         owner.events.push_back("send:" + text + " skills:" + std::to_string(skills.size()));
         heldWhileSending.push_back(external.size());
     };
     const TarvikStartScreen screen(arguments);
     StartLocal local;
-    const ComposerView composer = screen.composer(local.bindings());
+    const TarvikComposerView composer = screen.composer(local.bindings());
 
     composer.onSend(" \n\t", {});
     EXPECT_TRUE(owner.events.empty()) << "white space sends nothing";
@@ -128,10 +126,10 @@ TEST(StartScreen, TheComposerIsLockedByTheToolAndPromptedByTheChosenOne)
         TarvikStartScreen::Arguments arguments = owner.arguments();
         arguments.composerBindings.chatTool = c.chatTool;
         StartLocal local;
-        const ComposerView composer = TarvikStartScreen(arguments).composer(local.bindings());
+        const TarvikComposerView composer = TarvikStartScreen(arguments).composer(local.bindings());
         EXPECT_EQ(composer.placeholderKey, c.placeholder);
         EXPECT_EQ(composer.lockedByTool, c.locked);
-        EXPECT_EQ(composer.usage, TarvikUI::ComposerUsage::fine());
+        EXPECT_EQ(composer.usage, TarvikComposerUsage::fine());
     }
 }
 
@@ -185,7 +183,8 @@ TEST(StartScreen, TheBarTheHeroAndTheComposerReachTheOwner)
     owner.events.clear();
     screen.host.find(kind("TextField")).type("hello");
     screen.host.frame();
-    screen.host.find(label(TarvikUI::ComposerRightButton::accessibilityLabel(ComposerView::RightIdentity::send))).tap();
+    screen.host.find(label(TarvikComposerRightButton::accessibilityLabel(TarvikComposerView::RightIdentity::send)))
+        .tap();
     screen.host.frame();
     EXPECT_EQ(owner.events, (std::vector<std::string>{"send:hello"}));
     EXPECT_EQ(screen.host.find(kind("TextField")).text(), "") << "the sent text is gone";

@@ -10,10 +10,8 @@
 #include <mutex>
 
 namespace reviewRehearsalTests {
-
-using TarvikUI::TarvikReviewFinding;
 using URLVerdict = TarvikReviewFacts::URLVerdict;
-using Severity = TarvikReviewFinding::Severity;
+using Severity = TarvikAppReviewFinding::Severity;
 
 namespace {
 
@@ -34,7 +32,7 @@ TarvikReviewFacts cleanFacts()
     return facts;
 }
 
-std::vector<std::string> ids(const std::vector<TarvikReviewFinding>& findings)
+std::vector<std::string> ids(const std::vector<TarvikAppReviewFinding>& findings)
 {
     std::vector<std::string> found;
     for (const auto& finding : findings)
@@ -132,8 +130,8 @@ TEST(ReviewRehearsal, FindingsCarryTheirNumbersAndTheVerdictCountsThem)
     facts = cleanFacts();
     EXPECT_EQ(TarvikReviewRehearsal::verdict(TarvikReviewRehearsal::run(facts)),
               TarvikL10n::s("rehearsal.verdict.clean"));
-    const TarvikReviewFinding rejection{"a", "", "", "", "", Severity::rejection};
-    const TarvikReviewFinding risk{"b", "", "", "", "", Severity::risk};
+    const TarvikAppReviewFinding rejection{"a", "", "", "", "", Severity::rejection};
+    const TarvikAppReviewFinding risk{"b", "", "", "", "", Severity::risk};
     EXPECT_EQ(TarvikReviewRehearsal::verdict({rejection, risk, risk}),
               TarvikL10n::s("rehearsal.verdict.rejected", {1}));
     EXPECT_EQ(TarvikReviewRehearsal::verdict({risk, risk}), TarvikL10n::s("rehearsal.verdict.risky", {2}));

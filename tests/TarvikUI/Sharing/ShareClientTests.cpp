@@ -42,8 +42,8 @@ TEST_F(ShareClientBackendTest, AnAppPublishedUnderAWebNameCarriesNoShareIDOfTheR
 {
     const std::string privateShare = "3D5A6B7C-8D9E-4F0A-9B1C-2D3E4F5A6B7C";
     TarvikAppDocument document = shareSample();
-    document.collections = {{"items", {{"item", "text"}}, std::vector<TarvikRow>{}, true, privateShare},
-                            {"notes", {{"note", "text"}}, std::vector<TarvikRow>{}, false, std::nullopt}};
+    document.collections = {{"items", {{"item", "text"}}, std::vector<TarvikRecordRow>{}, true, privateShare},
+                            {"notes", {{"note", "text"}}, std::vector<TarvikRecordRow>{}, false, std::nullopt}};
     const auto code = TarvikShareClient::code(TarvikShareClient::publish(document));
     ASSERT_TRUE(code);
     EXPECT_EQ(TarvikShareClient::fetch(*code).collections[0].shareID, privateShare) << "shared by link";

@@ -8,8 +8,6 @@
 
 namespace tarvik::testing {
 
-using TarvikUI::HistoryAction;
-
 namespace {
 
 const char* const historyEntryId = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
@@ -104,11 +102,11 @@ TEST(TarvikHistoryEntry, EqualityAndHashCoverEveryField)
 
 TEST(HistoryAction, RenameEqualsOnlyTheSameTextAndNoOtherCase)
 {
-    EXPECT_EQ(HistoryAction::rename("Plan"), HistoryAction::rename("Plan"));
-    EXPECT_NE(HistoryAction::rename("Plan"), HistoryAction::rename("plan"));
-    EXPECT_NE(HistoryAction::rename(""), HistoryAction::pin());
-    EXPECT_NE(HistoryAction::rename(""), HistoryAction::remove());
-    EXPECT_NE(HistoryAction::pin(), HistoryAction::remove());
+    EXPECT_EQ(TarvikHistoryAction::rename("Plan"), TarvikHistoryAction::rename("Plan"));
+    EXPECT_NE(TarvikHistoryAction::rename("Plan"), TarvikHistoryAction::rename("plan"));
+    EXPECT_NE(TarvikHistoryAction::rename(""), TarvikHistoryAction::pin());
+    EXPECT_NE(TarvikHistoryAction::rename(""), TarvikHistoryAction::remove());
+    EXPECT_NE(TarvikHistoryAction::pin(), TarvikHistoryAction::remove());
 }
 
 } // namespace tarvik::testing

@@ -45,14 +45,13 @@ void sidebarShot(TestHost& host, const std::string& name)
 
 TarvikSidebar shotSidebar(std::vector<TarvikHistoryEntry> history)
 {
-    TarvikSidebar sidebar{
-        .accountName = "Ada Lovelace",
-        .accountSubtitle = "ada@example.com",
-        .projects = {TarvikUI::TarvikProject(Uuid::random(), "Habit Tracker", TarvikUI::TarvikProjectKind::app, "",
-                                             std::nullopt, {}, "Today", true)},
-        .history = std::move(history)};
+    TarvikSidebar sidebar{.accountName = "Ada Lovelace",
+                          .accountSubtitle = "ada@example.com",
+                          .projects = {TarvikProject(Uuid::random(), "Habit Tracker", TarvikProjectKind::app, "",
+                                                     std::nullopt, {}, "Today", true)},
+                          .history = std::move(history)};
     sidebar.onNewProject = [] {};
-    sidebar.onHistoryAction = [](const TarvikHistoryEntry&, const TarvikUI::HistoryAction&) {};
+    sidebar.onHistoryAction = [](const TarvikHistoryEntry&, const TarvikHistoryAction&) {};
     return sidebar;
 }
 

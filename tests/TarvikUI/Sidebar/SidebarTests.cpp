@@ -16,11 +16,6 @@
 namespace tarvik::testing {
 
 using namespace tarvik::views;
-using TarvikUI::HistoryAction;
-using TarvikUI::ProjectAction;
-using TarvikUI::SidebarDestination;
-using TarvikUI::TarvikProject;
-using TarvikUI::TarvikProjectKind;
 
 namespace {
 
@@ -96,26 +91,26 @@ TarvikSidebar loggedSidebar(const std::shared_ptr<SidebarLog>& log, std::vector<
                           .accountSubtitle = "ada@example.com",
                           .projects = std::move(projects),
                           .history = std::move(history)};
-    sidebar.onDestination = [log](SidebarDestination destination) {
+    sidebar.onDestination = [log](TarvikSidebarDestination destination) {
         log->calls.push_back("destination " + std::to_string(static_cast<int>(destination)));
     };
     sidebar.onNewAgent = [log] { log->calls.push_back("new agent"); };
     sidebar.onNewChat = [log] { log->calls.push_back("new chat"); };
     sidebar.onNewProject = [log] { log->calls.push_back("new project"); };
     sidebar.onHistory = [log](const TarvikHistoryEntry& entry) { log->calls.push_back("open " + entry.title); };
-    sidebar.onHistoryAction = [log](const TarvikHistoryEntry& entry, const HistoryAction& action) {
-        if (const auto* rename = std::get_if<HistoryAction::Rename>(&action.action))
+    sidebar.onHistoryAction = [log](const TarvikHistoryEntry& entry, const TarvikHistoryAction& action) {
+        if (const auto* rename = std::get_if<TarvikHistoryAction::Rename>(&action.action))
             log->calls.push_back("rename " + entry.title + " to [" + rename->title + "]");
         else
             log->calls.push_back(
-                std::string(std::holds_alternative<HistoryAction::Pin>(action.action) ? "pin " : "delete ") +
+                std::string(std::holds_alternative<TarvikHistoryAction::Pin>(action.action) ? "pin " : "delete ") +
                 entry.title);
     };
-    sidebar.onProjectAction = [log](const TarvikProject& project, const ProjectAction& action) {
-        if (const auto* rename = std::get_if<ProjectAction::Rename>(&action.action))
+    sidebar.onProjectAction = [log](const TarvikProject& project, const TarvikProjectAction& action) {
+        if (const auto* rename = std::get_if<TarvikProjectAction::Rename>(&action.action))
             log->calls.push_back("rename project " + project.name + " to [" + rename->name + "]");
         else
-            log->calls.push_back(std::string(std::holds_alternative<ProjectAction::Pin>(action.action)
+            log->calls.push_back(std::string(std::holds_alternative<TarvikProjectAction::Pin>(action.action)
                                                  ? "pin project "
                                                  : "delete project ") +
                                  project.name);
@@ -140,7 +135,7 @@ struct SidebarChangingOwner {
         sidebar.onHistory = [log = log, owner](const TarvikHistoryEntry& entry) {
             log->calls.push_back(owner + "open " + entry.title);
         };
-        sidebar.onHistoryAction = [log = log, owner](const TarvikHistoryEntry& entry, const HistoryAction&) {
+        sidebar.onHistoryAction = [log = log, owner](const TarvikHistoryEntry& entry, const TarvikHistoryAction&) {
             log->calls.push_back(owner + "act on " + entry.title);
         };
         return VStack(

@@ -14,7 +14,6 @@
 #include <map>
 
 using namespace tarvik::views;
-using TarvikUI::TarvikMediaKind;
 
 namespace media_player_test {
 
@@ -95,20 +94,20 @@ TEST(MediaKind, IsDecidedByTheExtensionAlone)
 {
     const struct {
         const char* url;
-        TarvikMediaKind kind;
+        TarvikLinkedFileKind kind;
     } cases[] = {
-        {"https://x.test/Song.MP3?x=1", TarvikMediaKind::audio},
-        {"https://x.test/a/clip.webm#t=3", TarvikMediaKind::video},
-        {"https://x.test/photo.HEIC", TarvikMediaKind::image},
-        {"https://x.test/archive.tar.gz", TarvikMediaKind::other},
-        {"https://x.test/noextension", TarvikMediaKind::other},
-        {"https://x.test/model.glb", TarvikMediaKind::other},
-        {"https://x.test/dir.mp3/file", TarvikMediaKind::other},
-        {"https://x.test/?file=a.mp3", TarvikMediaKind::other},
-        {"https://x.test/trailing.", TarvikMediaKind::other},
+        {"https://x.test/Song.MP3?x=1", TarvikLinkedFileKind::audio},
+        {"https://x.test/a/clip.webm#t=3", TarvikLinkedFileKind::video},
+        {"https://x.test/photo.HEIC", TarvikLinkedFileKind::image},
+        {"https://x.test/archive.tar.gz", TarvikLinkedFileKind::other},
+        {"https://x.test/noextension", TarvikLinkedFileKind::other},
+        {"https://x.test/model.glb", TarvikLinkedFileKind::other},
+        {"https://x.test/dir.mp3/file", TarvikLinkedFileKind::other},
+        {"https://x.test/?file=a.mp3", TarvikLinkedFileKind::other},
+        {"https://x.test/trailing.", TarvikLinkedFileKind::other},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TarvikUI::mediaKind(c.url), c.kind) << c.url;
+        EXPECT_EQ(tarvik::linkedFileKind(c.url), c.kind) << c.url;
 }
 
 TEST(MediaKind, ClockRoundsHalvesAwayAndCountsMinutesOn)
@@ -119,7 +118,7 @@ TEST(MediaKind, ClockRoundsHalvesAwayAndCountsMinutesOn)
     } cases[] = {{std::nan(""), "0:00"}, {-5, "0:00"},   {0, "0:00"},     {0.49, "0:00"},  {0.5, "0:01"},
                  {59.5, "1:00"},         {65.4, "1:05"}, {3600, "60:00"}, {3725, "62:05"}, {INFINITY, "0:00"}};
     for (const auto& c : cases)
-        EXPECT_EQ(TarvikUI::clock(c.seconds), c.text) << c.seconds;
+        EXPECT_EQ(tarvik::minutesAndSeconds(c.seconds), c.text) << c.seconds;
 }
 
 TEST(MediaPlayback, MovesThroughItsStates)
