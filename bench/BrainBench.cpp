@@ -8,7 +8,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/MainQueue.hpp"
 #include "TarvikServices/AppDocument/AppDocument.hpp"
-#include "TarvikUI/Brain/BrainBuilder.hpp"
+#include "TarvikServices/Brain/BrainBuilder.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #include "TarvikKit/SystemModel/World.hpp"
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikServices/AppDocument/AppDocument.hpp"
-#include "TarvikUI/Brain/BrainBuilder.hpp"
+#include "TarvikServices/Brain/BrainBuilder.hpp"
 #include "TreeBrain.hpp"
 
 #include <benchmark/benchmark.h>

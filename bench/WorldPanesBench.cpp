@@ -7,7 +7,7 @@
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikMacApp/OrbWindow/SampleUniverses.hpp"
 #include "TarvikServices/AppDocument/AppDocument.hpp"
-#include "TarvikUI/Brain/BrainBuilder.hpp"
+#include "TarvikServices/Brain/BrainBuilder.hpp"
 #include "TarvikUI/WorldScreen/LivingPane.hpp"
 #include "TarvikUI/WorldScreen/SimulatePane.hpp"
 #include "TarvikUI/WorldScreen/UniversePane.hpp"

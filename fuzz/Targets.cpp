@@ -60,7 +60,7 @@
 #include "TarvikServices/Toolbox/KieError.hpp"
 #include "TarvikServices/Toolbox/KieReplyReading.hpp"
 #include "TarvikUI/AppRuntime/SharedCollectionSync.hpp"
-#include "TarvikUI/Brain/BrainBuilder.hpp"
+#include "TarvikServices/Brain/BrainBuilder.hpp"
 #include "TarvikUI/Dialog/CodeBlock.hpp"
 #include "TarvikUI/Drive/DrivePlan.hpp"
 #include "TarvikUI/Publishing/ASCClient.hpp"

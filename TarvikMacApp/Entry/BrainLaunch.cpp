@@ -20,7 +20,7 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/Text.hpp"
 #include "TarvikServices/AppDocument/AppDocument.hpp"
-#include "TarvikUI/Brain/BrainBuilder.hpp"
+#include "TarvikServices/Brain/BrainBuilder.hpp"
 
 #include <cmath>
 #include <filesystem>

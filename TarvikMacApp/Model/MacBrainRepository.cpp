@@ -2,7 +2,7 @@
 
 #include "TarvikMacApp/Model/MacModel.hpp"
 #include "TarvikServices/AppDocument/AppDocument.hpp"
-#include "TarvikUI/Brain/BrainBuilder.hpp"
+#include "TarvikServices/Brain/BrainBuilder.hpp"
 
 #include <stdexcept>
 

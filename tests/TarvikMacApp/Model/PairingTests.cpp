@@ -9,7 +9,7 @@
 #include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikServices/AppDocument/AppDocument.hpp"
 #include "TarvikServices/Supabase/SupabaseConfig.hpp"
-#include "TarvikUI/Brain/BrainBuilder.hpp"
+#include "TarvikServices/Brain/BrainBuilder.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 

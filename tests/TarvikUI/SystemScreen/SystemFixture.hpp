@@ -2,7 +2,7 @@
 
 #include "TarvikKit/Brain/Brain.hpp"
 #include "TarvikServices/AppDocument/AppDocument.hpp"
-#include "TarvikUI/Brain/BrainBuilder.hpp"
+#include "TarvikServices/Brain/BrainBuilder.hpp"
 
 #include <string>
 #include <vector>

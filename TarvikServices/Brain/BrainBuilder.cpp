@@ -1,4 +1,4 @@
-#include "TarvikUI/Brain/BrainBuilder.hpp"
+#include "TarvikServices/Brain/BrainBuilder.hpp"
 
 #include "TarvikPlatform/Hash.hpp"
 #include "TarvikPlatform/Json.hpp"
