@@ -164,6 +164,23 @@ void TarvikMacModel::finishRestoring(Restoration restored)
     m_openingLibrary = false;
     auth.restore(restored.kept);
     restoring = false;
+    decodeTurnsBehind();
+}
+
+void TarvikMacModel::decodeTurnsBehind()
+{
+    std::vector<tarvik::SharedVector<TarvikLinkTurn>> turns;
+    for (const auto& folder : library.peek().folders)
+        for (const auto& chat : folder.chats)
+            turns.push_back(chat.turns);
+    m_handoff.start([turns = std::move(turns)](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+        for (const auto& each : turns) {
+            if (stop.stop_requested())
+                break;
+            static_cast<void>(each.elements());
+        }
+        return {};
+    });
 }
 
 std::unique_ptr<TarvikMacModel> TarvikMacModel::scratch(Services services)
@@ -243,6 +260,7 @@ void TarvikMacModel::finishSwitch(std::uint64_t number, const std::string& accou
     library = std::move(reading.library);
     m_openingLibrary = false;
     switchingLibrary = false;
+    decodeTurnsBehind();
     adoptOpenLibrary(account);
 }
 

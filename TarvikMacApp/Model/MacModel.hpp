@@ -498,6 +498,9 @@ private:
     static Restoration readRestoration(const std::filesystem::path& start);
     // Ends restoring with what the worker found: the kept sign-in and the library read for it.
     void finishRestoring(Restoration restored);
+    // Decodes, on a worker, the turns of the open library that were left to be decoded when first
+    // read: the window shows the chats without them, and the file they are read from is let go of.
+    void decodeTurnsBehind();
 
     // Chats and turn filing.
     void file(const TarvikLinkTurn& turn);
