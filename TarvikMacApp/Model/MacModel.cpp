@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -32,6 +34,12 @@ std::filesystem::path macModelStoreFile(const std::optional<std::filesystem::pat
 }
 
 } // namespace
+
+struct TarvikMacModel::RestorationArrival {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::optional<Restoration> restoration;
+};
 
 TarvikMacModel::Services TarvikMacModel::Services::standard()
 {
@@ -90,9 +98,16 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
     // slowly or never; the window shows at once meanwhile.
     if (!scratchRoot) {
         restoring = true;
-        m_handoff.start([this, early, start = this->libraryURL.peek()](std::stop_token) -> tarvik::WorkHandoff::Job {
-            auto restored = std::make_shared<Restoration>(early ? early->get() : readRestoration(start));
-            return [this, restored] { finishRestoring(std::move(*restored)); };
+        m_restorationArrival = std::make_shared<RestorationArrival>();
+        m_handoff.start([this, early, start = this->libraryURL.peek(),
+                         arrival = m_restorationArrival](std::stop_token) -> tarvik::WorkHandoff::Job {
+            auto restored = early ? early->get() : readRestoration(start);
+            {
+                const std::lock_guard lock(arrival->mutex);
+                arrival->restoration = std::move(restored);
+            }
+            arrival->arrived.notify_all();
+            return [this] { takeRestoration(); };
         });
     } else {
         makeLibraryStore(TarvikKeychain::store());
@@ -151,6 +166,29 @@ void TarvikMacModel::makeLibraryStore(std::shared_ptr<tarvik::SecretStore> secre
         if (const auto self = weakSelf.lock())
             (*self)->saveProblem = std::move(problem);
     };
+}
+
+void TarvikMacModel::awaitRestoring(std::chrono::milliseconds limit)
+{
+    if (!m_restorationArrival)
+        return;
+    {
+        std::unique_lock lock(m_restorationArrival->mutex);
+        m_restorationArrival->arrived.wait_for(lock, limit,
+                                               [this] { return m_restorationArrival->restoration.has_value(); });
+    }
+    takeRestoration();
+}
+
+void TarvikMacModel::takeRestoration()
+{
+    std::optional<Restoration> restored;
+    {
+        const std::lock_guard lock(m_restorationArrival->mutex);
+        restored.swap(m_restorationArrival->restoration);
+    }
+    if (restored)
+        finishRestoring(std::move(*restored));
 }
 
 void TarvikMacModel::finishRestoring(Restoration restored)
