@@ -458,8 +458,6 @@ private:
         return found;
     }
 
-    // Every folder's chats, each parsed from its own text and decoded. A large library's thousands
-    // of chats are shared among a few threads, each parsing into buffers it reuses.
     // The text a library was read from, kept for decoding turns later.
     struct Kept {
         std::shared_ptr<const void> owner;
@@ -474,6 +472,9 @@ private:
         }
     };
 
+    // Every folder's chats, each parsed from its own text and decoded (their turns only checked
+    // when `kept` is given). A large library's thousands of chats are shared among a few threads,
+    // each parsing into buffers it reuses.
     std::vector<TarvikMacFolder> decodeChats(std::vector<OutlinedFolder> outlined,
                                              const std::optional<Kept>& kept) const
     {
