@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,9 @@ namespace {
 // SIGTERM and SIGINT end the application the way its quit command does: the event loop stops and
 // the process ends with status 0. The handler only writes a byte; the loop does the rest.
 int quitSignalPipe[2] = {-1, -1};
+
+// How long the window waits for the kept sign-in and library before it first draws without them.
+constexpr std::chrono::milliseconds restorationHeadStart{40};
 
 void installQuitSignals()
 {
@@ -352,6 +356,10 @@ int main(int argc, char** argv)
     const auto primary = TarvikInstanceLink::becomePrimary(socket, tarvik::MainQueue::shared(), openLink);
     for (const auto& link : links)
         openLink(link);
+    // Drawn before the library is read, the first frame shows a placeholder that costs about as
+    // much as the frame with the chats drawn after it: a read that is nearly done is waited for
+    // instead, briefly, as the keyring it asks may answer slowly or never.
+    model.awaitRestoring(restorationHeadStart);
     application.show();
     const int status = QApplication::exec();
     // A quit or an interrupt ends the run as a probe's end does: what a scenario left to undo is

@@ -3,6 +3,8 @@
 #include "TarvikPlatform/HexDigit.hpp"
 #include "TarvikPlatform/Random.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,10 +15,19 @@ namespace {
 constexpr char upperHex[] = "0123456789ABCDEF";
 constexpr std::size_t canonicalLength = 36;
 
-bool isDashPosition(std::size_t i)
-{
-    return i == 8 || i == 13 || i == 18 || i == 23;
-}
+// Where each byte's two digits begin in the canonical form.
+constexpr std::array<std::size_t, 16> digitPairs{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+
+// Each character's value as a hexadecimal digit; 0xFF for a character that is not one. A library
+// holds two ids a turn, tens of thousands read at every start.
+constexpr std::array<std::uint8_t, 256> hexValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t character = 0; character < values.size(); ++character) {
+        const int value = hexDigitValue(static_cast<char>(character));
+        values[character] = value < 0 ? 0xFF : static_cast<std::uint8_t>(value);
+    }
+    return values;
+}();
 
 // Marks random bytes as a version 4, variant 1 identifier.
 Uuid version4(Uuid::Bytes bytes)
@@ -50,22 +61,19 @@ std::vector<Uuid> Uuid::random(std::size_t count)
 
 std::optional<Uuid> Uuid::parse(std::string_view text)
 {
-    if (text.size() != canonicalLength)
+    if (text.size() != canonicalLength || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         return std::nullopt;
     Bytes bytes{};
-    std::size_t nibble = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isDashPosition(i)) {
-            if (text[i] != '-')
-                return std::nullopt;
-            continue;
-        }
-        const int value = hexDigitValue(text[i]);
-        if (value < 0)
-            return std::nullopt;
-        bytes[nibble / 2] = static_cast<std::uint8_t>(bytes[nibble / 2] | (nibble % 2 ? value : value << 4));
-        ++nibble;
+    // The values of every digit together: any character that is not one sets the high bits.
+    unsigned seen = 0;
+    for (std::size_t index = 0; index < bytes.size(); ++index) {
+        const std::uint8_t high = hexValues[static_cast<unsigned char>(text[digitPairs[index]])];
+        const std::uint8_t low = hexValues[static_cast<unsigned char>(text[digitPairs[index] + 1])];
+        seen |= high | low;
+        bytes[index] = static_cast<std::uint8_t>(high << 4 | low);
     }
+    if (seen > 0x0F)
+        return std::nullopt;
     return Uuid(bytes);
 }
 

@@ -2,7 +2,9 @@
 // (atomic, flushed to the disk) is measured beside writing the same bytes raw with fsync, load
 // beside reading them raw; the "vs_raw" counters are the library's time over the raw time in the
 // same run. Beside a save, its parts apart: "encode_ms" making the text, "raw_replace_ms" the
-// ready bytes written by hand as a save writes them (new file, fsync, rename, folder fsync).
+// ready bytes written by hand as a save writes them (new file, fsync, rename, folder fsync). A
+// load is timed until every turn has been read, as turns are decoded when first read; beside it,
+// "chats_ms" is the part before any turn is read, which is what the window's first frame waits for.
 
 #include "BigLibrary.hpp"
 #include "TarvikMacApp/Library/MacLibraryStore.hpp"
@@ -135,21 +137,30 @@ void BM_LibraryLoad(benchmark::State& state)
 {
     auto& shared = fixture();
     double load = 0;
+    double chatsOnly = 0;
     double raw = 0;
     std::size_t chats = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const auto loaded = TarvikMacLibraryStore::load(shared.folder / "library.json");
+        const auto chatsDone = std::chrono::steady_clock::now();
+        std::size_t turns = 0;
+        for (const auto& folder : loaded.folders)
+            for (const auto& chat : folder.chats)
+                turns += chat.turns.elements().size();
+        benchmark::DoNotOptimize(turns);
         const auto done = std::chrono::steady_clock::now();
         const auto bytes = tarvik::readFileIfPresent(shared.folder / "library.json");
         const auto rawDone = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(bytes);
         chats = loaded.allChats().size();
         load += seconds(done - start);
+        chatsOnly += seconds(chatsDone - start);
         raw += seconds(rawDone - done);
     }
     state.counters["chats"] = static_cast<double>(chats);
     state.counters["load_ms"] = 1000 * load / static_cast<double>(state.iterations());
+    state.counters["chats_ms"] = 1000 * chatsOnly / static_cast<double>(state.iterations());
     state.counters["raw_read_ms"] = 1000 * raw / static_cast<double>(state.iterations());
     state.counters["vs_raw"] = load / raw;
 }

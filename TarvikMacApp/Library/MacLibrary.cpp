@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <set>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -314,7 +318,10 @@ public:
 
     explicit LibraryCleanReader(Date now) : m_now(now) {}
 
-    std::optional<TarvikMacLibrary> read(std::string_view text, ReadLosses* losses, std::size_t readableBeyond)
+    // With `keepsText`, which keeps `text` as it is for as long as it lives, each chat's turns are
+    // checked but decoded only when first read, from the text it keeps.
+    std::optional<TarvikMacLibrary> read(std::string_view text, ReadLosses* losses, std::size_t readableBeyond,
+                                         std::shared_ptr<const void> keepsText)
     {
         // The parsers read a little past the end of what they parse.
         const bool needsCopy = readableBeyond < simdjson::SIMDJSON_PADDING;
@@ -329,7 +336,9 @@ public:
                 return std::nullopt;
             Outline found = outline(outlineParser, padded);
             TarvikMacLibrary library;
-            library.folders = decodeChats(std::move(found.folders));
+            library.folders = decodeChats(std::move(found.folders),
+                                          keepsText ? std::optional<Kept>({std::move(keepsText), text, padded.data()})
+                                                    : std::nullopt);
             if (found.settings) {
                 simdjson::dom::parser parser;
                 if (parser.allocate(found.settings->size(), tarvik::json::maximumDepth))
@@ -449,9 +458,25 @@ private:
         return found;
     }
 
-    // Every folder's chats, each parsed from its own text and decoded. A large library's thousands
-    // of chats are shared among a few threads, each parsing into buffers it reuses.
-    std::vector<TarvikMacFolder> decodeChats(std::vector<OutlinedFolder> outlined) const
+    // The text a library was read from, kept for decoding turns later.
+    struct Kept {
+        std::shared_ptr<const void> owner;
+        std::string_view text;
+        // Where the parsed text, the kept one or a padded copy of it, begins.
+        const char* parsed;
+
+        // The part of the kept text that `part` of the parsed text is a copy of.
+        std::string_view of(std::string_view part) const
+        {
+            return text.substr(static_cast<std::size_t>(part.data() - parsed), part.size());
+        }
+    };
+
+    // Every folder's chats, each parsed from its own text and decoded (their turns only checked
+    // when `kept` is given). A large library's thousands of chats are shared among a few threads,
+    // each parsing into buffers it reuses.
+    std::vector<TarvikMacFolder> decodeChats(std::vector<OutlinedFolder> outlined,
+                                             const std::optional<Kept>& kept) const
     {
         std::vector<std::pair<std::size_t, std::string_view>> texts;
         for (std::size_t folder = 0; folder < outlined.size(); ++folder)
@@ -472,7 +497,8 @@ private:
                 // Inside the padded text: what follows a chat may be read past its end.
                 if (parser.parse(text.data(), text.size(), false).get(element))
                     throw Unclean();
-                decoded[index].emplace(chat(element));
+                decoded[index].emplace(
+                    chat(element, kept ? std::optional(std::pair(kept->owner, kept->of(text))) : std::nullopt));
             });
         });
         // A chat that does not read fails the library, as it would read in turn.
@@ -485,7 +511,10 @@ private:
             folders[texts[index].first].chats.push_back(std::move(*decoded[index]));
         return folders;
     }
-    TarvikMacChat chat(Element element) const
+    // The chat in `element`. Given `kept`, the chat's own text and what keeps it, its turns are
+    // only checked here and decoded from that text when first read.
+    TarvikMacChat chat(Element element,
+                       std::optional<std::pair<std::shared_ptr<const void>, std::string_view>> kept) const
     {
         const auto fields = members<10>(
             element, {"id", "title", "repoPath", "remote", "run", "model", "created", "lastActive", "turns", "unread"});
@@ -498,7 +527,17 @@ private:
         chat.model = optionalString(fields[5]);
         chat.created = Date{number(fields[6])};
         chat.lastActive = Date{number(fields[7])};
-        chat.turns = array<TarvikLinkTurn>(need(fields[8]), [&](Element turn) { return this->turn(turn); });
+        if (kept) {
+            simdjson::dom::array turns;
+            if (need(fields[8]).get(turns))
+                throw Unclean();
+            for (const Element turn : turns)
+                turnFields(turn);
+            chat.turns = tarvik::SharedVector<TarvikLinkTurn>::deferred(
+                turns.size(), [kept = std::move(*kept), reader = *this] { return reader.turnsOf(kept.second); });
+        } else {
+            chat.turns = array<TarvikLinkTurn>(need(fields[8]), [&](Element turn) { return this->turn(turn); });
+        }
         std::int64_t unread = 0;
         if (need(fields[9]).get(unread))
             throw Unclean();
@@ -506,23 +545,62 @@ private:
         return chat;
     }
 
-    TarvikLinkTurn turn(Element element) const
+    // The turns of a chat whose text was checked when the library was read.
+    std::vector<TarvikLinkTurn> turnsOf(std::string_view text) const
+    {
+        try {
+            simdjson::dom::parser parser;
+            Element element;
+            if (parser.parse(text.data(), text.size(), true).get(element))
+                throw Unclean();
+            return array<TarvikLinkTurn>(need(members<1>(element, {"turns"})[0]),
+                                         [&](Element turn) { return this->turn(turn); });
+        } catch (const Unclean&) {
+            // The text is kept unchanged while the library lives: this application only ever
+            // replaces a library file whole, never writes into it.
+            throw std::logic_error("a library file changed in place while it was read");
+        }
+    }
+
+    // A turn's fields as they lie in the tape, checked: building the turn only copies them.
+    struct TurnFields {
+        Uuid id;
+        Uuid chat;
+        std::string_view chatTitle;
+        TarvikLinkTurn::Author author = TarvikLinkTurn::Author::person;
+        std::string_view text;
+        Date at;
+        std::optional<std::string_view> agent;
+        std::optional<std::string_view> evidence;
+    };
+    TurnFields turnFields(Element element) const
     {
         const auto fields = members<8>(element,
                                        {"id", "chat", "chatTitle", "author", "text", "at", "agent", "evidence"});
-        TarvikLinkTurn turn;
+        TurnFields turn;
         turn.id = uuid(fields[0]);
         turn.chat = uuid(fields[1]);
-        turn.chatTitle = fields[2] ? string(fields[2]) : std::string();
-        const auto author = tarvik::enumFromRawName<TarvikLinkTurn::Author>(string(fields[3]));
+        turn.chatTitle = fields[2] ? stringView(fields[2]) : std::string_view();
+        const auto author = tarvik::enumFromRawName<TarvikLinkTurn::Author>(stringView(fields[3]));
         if (!author)
             throw Unclean();
         turn.author = *author;
-        turn.text = string(fields[4]);
+        turn.text = stringView(fields[4]);
         turn.at = fields[5] ? Date{number(fields[5])} : m_now;
-        turn.agent = optionalString(fields[6]);
-        turn.evidence = optionalString(fields[7]);
+        if (fields[6])
+            turn.agent = stringView(fields[6]);
+        if (fields[7])
+            turn.evidence = stringView(fields[7]);
         return turn;
+    }
+    TarvikLinkTurn turn(Element element) const
+    {
+        const TurnFields fields = turnFields(element);
+        const auto copied = [](std::optional<std::string_view> text) {
+            return text ? std::optional<std::string>(*text) : std::nullopt;
+        };
+        return {fields.id, fields.chat,          std::string(fields.chatTitle), fields.author, std::string(fields.text),
+                fields.at, copied(fields.agent), copied(fields.evidence)};
     }
 
     // The members of an object named by `keys`, in that order; a repeated one is not clean.
@@ -567,13 +645,14 @@ private:
         return *element;
     }
 
-    static std::string string(const std::optional<Element>& element)
+    static std::string_view stringView(const std::optional<Element>& element)
     {
         std::string_view text;
         if (need(element).get(text))
             throw Unclean();
-        return std::string(text);
+        return text;
     }
+    static std::string string(const std::optional<Element>& element) { return std::string(stringView(element)); }
 
     // Absent stays absent; null or another kind is for the lenient reader.
     static std::optional<std::string> optionalString(const std::optional<Element>& element)
@@ -768,10 +847,11 @@ std::size_t TarvikMacLibrary::dropEmptyChats()
     return dropped;
 }
 
-TarvikMacLibrary TarvikMacLibrary::read(std::string_view text, Date now, ReadLosses* losses, std::size_t readableBeyond)
+TarvikMacLibrary TarvikMacLibrary::read(std::string_view text, Date now, ReadLosses* losses, std::size_t readableBeyond,
+                                        std::shared_ptr<const void> keepsText)
 {
     ReadLosses cleanLosses;
-    if (auto clean = LibraryCleanReader(now).read(text, &cleanLosses, readableBeyond)) {
+    if (auto clean = LibraryCleanReader(now).read(text, &cleanLosses, readableBeyond, std::move(keepsText))) {
         if (losses)
             losses->insert(losses->end(), cleanLosses.begin(), cleanLosses.end());
         return std::move(*clean);

@@ -9,6 +9,7 @@
 #include "TarvikPlatform/Uuid.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,9 +101,11 @@ struct TarvikMacLibrary {
     // `now`); an array with one element that does not read reads as empty. Only text that is not
     // JSON or not an object fails (DecodeError). What had to be dropped is added to `losses`.
     // `readableBeyond` says how many bytes after the text may be read (never used), which spares
-    // the parser a padded copy of a large file.
+    // the parser a padded copy of a large file. With `keepsText`, which keeps `text` unchanged for
+    // as long as it lives, the turns of a file this application wrote are checked but decoded only
+    // when a chat's turns are first read (the window's first frame shows none).
     static TarvikMacLibrary read(std::string_view text, tarvik::Date now, tarvik::ReadLosses* losses = nullptr,
-                                 std::size_t readableBeyond = 0);
+                                 std::size_t readableBeyond = 0, std::shared_ptr<const void> keepsText = nullptr);
 
     friend bool operator==(const TarvikMacLibrary&, const TarvikMacLibrary&) = default;
 };

@@ -69,7 +69,7 @@ void libraryScrub(std::string& text, const std::array<std::optional<std::string>
 // A library file's text. A regular file is mapped from the page cache rather than copied: a large
 // library is then parsed where it lies, without first filling 20 MB of fresh memory, which costs
 // more at start than parsing. Saves rename a new file over the old one, so a mapped file never
-// changes while it is read.
+// changes while it is read, nor while chats whose turns are still to be decoded keep it.
 class LibraryFileText {
 public:
     // Throws FileError when the file is there but cannot be read.
@@ -341,12 +341,13 @@ TarvikMacLibraryStore::Reading TarvikMacLibraryStore::read(const std::filesystem
 {
     Reading reading;
     try {
-        const LibraryFileText file(from);
-        const auto text = file.text();
+        // Kept by the chats whose turns are decoded from it when first read.
+        const auto file = std::make_shared<const LibraryFileText>(from);
+        const auto text = file->text();
         if (!text)
             return reading;
         reading.library = TarvikMacLibrary::read(*text, tarvik::SystemClock::shared().now(), &reading.losses,
-                                                 file.readableBeyond());
+                                                 file->readableBeyond(), file);
     } catch (const tarvik::FileError&) {
         reading.unreadable = true;
     } catch (const tarvik::json::DecodeError&) {

@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -32,6 +34,12 @@ std::filesystem::path macModelStoreFile(const std::optional<std::filesystem::pat
 }
 
 } // namespace
+
+struct TarvikMacModel::RestorationArrival {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::optional<Restoration> restoration;
+};
 
 TarvikMacModel::Services TarvikMacModel::Services::standard()
 {
@@ -90,9 +98,16 @@ TarvikMacModel::TarvikMacModel(std::filesystem::path libraryURL, std::optional<s
     // slowly or never; the window shows at once meanwhile.
     if (!scratchRoot) {
         restoring = true;
-        m_handoff.start([this, early, start = this->libraryURL.peek()](std::stop_token) -> tarvik::WorkHandoff::Job {
-            auto restored = std::make_shared<Restoration>(early ? early->get() : readRestoration(start));
-            return [this, restored] { finishRestoring(std::move(*restored)); };
+        m_restorationArrival = std::make_shared<RestorationArrival>();
+        m_handoff.start([this, early, start = this->libraryURL.peek(),
+                         arrival = m_restorationArrival](std::stop_token) -> tarvik::WorkHandoff::Job {
+            auto restored = early ? early->get() : readRestoration(start);
+            {
+                const std::lock_guard lock(arrival->mutex);
+                arrival->restoration = std::move(restored);
+            }
+            arrival->arrived.notify_all();
+            return [this] { takeRestoration(); };
         });
     } else {
         makeLibraryStore(TarvikKeychain::store());
@@ -153,6 +168,29 @@ void TarvikMacModel::makeLibraryStore(std::shared_ptr<tarvik::SecretStore> secre
     };
 }
 
+void TarvikMacModel::awaitRestoring(std::chrono::milliseconds limit)
+{
+    if (!m_restorationArrival)
+        return;
+    {
+        std::unique_lock lock(m_restorationArrival->mutex);
+        m_restorationArrival->arrived.wait_for(lock, limit,
+                                               [this] { return m_restorationArrival->restoration.has_value(); });
+    }
+    takeRestoration();
+}
+
+void TarvikMacModel::takeRestoration()
+{
+    std::optional<Restoration> restored;
+    {
+        const std::lock_guard lock(m_restorationArrival->mutex);
+        restored.swap(m_restorationArrival->restoration);
+    }
+    if (restored)
+        finishRestoring(std::move(*restored));
+}
+
 void TarvikMacModel::finishRestoring(Restoration restored)
 {
     makeLibraryStore(std::move(restored.secrets));
@@ -164,6 +202,23 @@ void TarvikMacModel::finishRestoring(Restoration restored)
     m_openingLibrary = false;
     auth.restore(restored.kept);
     restoring = false;
+    decodeTurnsBehind();
+}
+
+void TarvikMacModel::decodeTurnsBehind()
+{
+    std::vector<tarvik::SharedVector<TarvikLinkTurn>> turns;
+    for (const auto& folder : library.peek().folders)
+        for (const auto& chat : folder.chats)
+            turns.push_back(chat.turns);
+    m_handoff.start([turns = std::move(turns)](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+        for (const auto& each : turns) {
+            if (stop.stop_requested())
+                break;
+            static_cast<void>(each.elements());
+        }
+        return {};
+    });
 }
 
 std::unique_ptr<TarvikMacModel> TarvikMacModel::scratch(Services services)
@@ -243,6 +298,7 @@ void TarvikMacModel::finishSwitch(std::uint64_t number, const std::string& accou
     library = std::move(reading.library);
     m_openingLibrary = false;
     switchingLibrary = false;
+    decodeTurnsBehind();
     adoptOpenLibrary(account);
 }
 

@@ -119,6 +119,9 @@ public:
     // of its own: the first frame waits for it, so it may begin before the toolkit does and be
     // handed to the model once that is made.
     static EarlyRestoration restoreEarly();
+    // Waits up to `limit` for what restoring reads and takes it up at once, without the main queue:
+    // a window that then first draws shows the chats, not the placeholder shown while they are read.
+    void awaitRestoring(std::chrono::milliseconds limit);
 
     // The model of the application, or a scratch one when `scratchRoot` is given: its library,
     // teams, agents and skills then all live in that folder. The application's model takes up
@@ -498,6 +501,11 @@ private:
     static Restoration readRestoration(const std::filesystem::path& start);
     // Ends restoring with what the worker found: the kept sign-in and the library read for it.
     void finishRestoring(Restoration restored);
+    // Ends restoring with what has arrived, unless restoring ended already.
+    void takeRestoration();
+    // Decodes, on a worker, the turns of the open library that were left to be decoded when first
+    // read: the window shows the chats without them, and the file they are read from is let go of.
+    void decodeTurnsBehind();
 
     // Chats and turn filing.
     void file(const TarvikLinkTurn& turn);
@@ -536,6 +544,10 @@ private:
     bool m_petShown = false;
 
     Services m_services;
+    // What restoring read, handed over by its worker: taken up by `awaitRestoring` or the job
+    // the worker hands back, whichever comes first.
+    struct RestorationArrival;
+    std::shared_ptr<RestorationArrival> m_restorationArrival;
     // Hands work to workers and their results back to the main thread while the model lives.
     tarvik::WorkHandoff m_handoff{m_services.queue->poster()};
     // Redeems invitation links, the latest one handed over replacing any still asked. Registering

@@ -124,6 +124,31 @@ TEST(MacLibraryStore, FilesEndingAnywhereOnAPageRead)
     }
 }
 
+TEST(MacLibraryStore, TurnsDecodedOnlyWhenReadAreAllWrittenBackAndOutliveTheFile)
+{
+    // A loaded chat's turns are decoded from the file's text when first read: a save that changes
+    // one chat must still write every turn of the others, and a library loaded before its file was
+    // replaced must still give the turns it was loaded with.
+    tarvik::testing::TempFolder folder;
+    const fs::path file = folder / "library.json";
+    const auto document = library::fullLibrary();
+    Store::save(document, file);
+
+    const auto untouched = Store::load(file);
+    auto loaded = Store::load(file);
+    auto expected = document;
+    for (auto* changing : {&loaded, &expected}) {
+        changing->folders[0].chats[1].title = "Renamed";
+        changing->folders[0].chats[0].turns.edit()[1].text = "Changed.";
+    }
+    Store::save(loaded, file);
+    EXPECT_EQ(Store::load(file), expected);
+
+    Store::save(TarvikMacLibrary{}, file);
+    EXPECT_EQ(untouched, document);
+    EXPECT_EQ(loaded, expected);
+}
+
 TEST(MacLibraryStore, FailedSaveIsReportedAndLeavesTheOldFile)
 {
     tarvik::testing::TempFolder folder;

@@ -215,6 +215,33 @@ TEST_F(MacModelTest, AStartOnAnotherLibraryFileRestoresOffTheWindowsThreadAndKee
     EXPECT_EQ(model.library->settings.email, "ada@example.org");
 }
 
+TEST_F(MacModelTest, AwaitingRestoringTakesUpWhatWasReadAtOnceAndGivesUpOnAKeyringThatDoesNotAnswer)
+{
+    const auto file = home.path() / "elsewhere" / "library.json";
+    TarvikMacLibrary held{{library::folder(100, "Elsewhere", {library::chat(1)})}, {}};
+    TarvikMacLibraryStore::save(held, file);
+    const auto keyring = std::make_shared<tarvik::testing::UnansweringKeyring>();
+    keyring->items().set(TarvikKeychain::service, TarvikOrbAuth::emailAccount, "ada@example.org");
+    keyring->items().set(TarvikKeychain::service, TarvikOrbAuth::refreshAccount, "kept-refresh");
+    TarvikKeychain::useStore(keyring);
+
+    TarvikMacModel model(file, std::nullopt, services());
+    ASSERT_TRUE(keyring->waitUntilAsked());
+    model.awaitRestoring(std::chrono::milliseconds(1));
+    EXPECT_TRUE(model.restoring.peek()) << "the window is held only as long as it allows";
+
+    keyring->answer();
+    model.awaitRestoring(std::chrono::seconds(60));
+    EXPECT_FALSE(model.restoring.peek()) << "taken up without the main queue";
+    EXPECT_EQ(model.auth.stage(), TarvikOrbAuth::Stage::signedIn("ada@example.org"));
+    EXPECT_EQ(model.library->folders, held.folders);
+
+    // The job the worker handed back finds restoring over: what changed since stays.
+    model.library.mutate([](TarvikMacLibrary& library) { library.folders[0].name = "Renamed"; });
+    while (queue.waitAndDrain(std::chrono::milliseconds(500)) > 0) {}
+    EXPECT_EQ(model.library->folders[0].name, "Renamed");
+}
+
 TEST_F(MacModelTest, ConnectorsAndIntegrationsKnowOneGitHubToken)
 {
     TarvikKeychain::remove("connector.github");
