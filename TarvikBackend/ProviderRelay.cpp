@@ -130,6 +130,8 @@ public:
     static constexpr bool tls = !std::is_same_v<Stream, beast::tcp_stream>;
     // What may wait for the client before the provider is read no further.
     static constexpr std::size_t mostPending = 256 * 1024;
+    // The most one read from the provider takes.
+    static constexpr std::size_t readSize = 16 * 1024;
 
     // `makeStream` makes a fresh connection's stream on the given executor.
     Forward(IdleConnections<Stream>& idle, Address address, ProviderCall call, ResponderPointer responder,
@@ -299,7 +301,7 @@ private:
         if (!m_watchingIdle)
             watchIdle(m_readSince + idleTimeout);
         m_stream->async_read_some(
-            m_buffer.prepare(sizeof m_piece),
+            m_buffer.prepare(readSize),
             [self = this->shared_from_this()](error_code error, std::size_t count) { self->onRead(error, count); });
     }
 
@@ -343,22 +345,24 @@ private:
             readBody();
     }
 
-    // Parses all that was read, the body joining what waits for the client, so that events that
+    // Parses all that was read straight into what waits for the client, so that events that
     // arrived together leave together; false when the answer is not well-formed.
     bool takeBody()
     {
-        while (!m_parser.is_done()) {
-            m_parser.get().body().data = m_piece;
-            m_parser.get().body().size = sizeof m_piece;
+        while (!m_parser.is_done() && m_buffer.size() > 0) {
+            // The body in what was read is never longer than what was read.
+            const std::size_t before = m_pending.size();
+            m_pending.resize(before + m_buffer.size());
+            m_parser.get().body().data = m_pending.data() + before;
+            m_parser.get().body().size = m_buffer.size();
             error_code error;
             const std::size_t used = m_parser.put(m_buffer.data(), error);
             m_buffer.consume(used);
-            const std::size_t taken = sizeof m_piece - m_parser.get().body().size;
-            m_pending.append(m_piece, taken);
+            m_pending.resize(m_pending.size() - m_parser.get().body().size);
             if (error && error != web::error::need_more && error != web::error::need_buffer)
                 return false;
             // The rest of what was read is the start of a piece still on its way.
-            if (error == web::error::need_more || (used == 0 && taken == 0))
+            if (error == web::error::need_more || used == 0)
                 return true;
         }
         return true;
@@ -457,7 +461,6 @@ private:
     web::request<web::string_body> m_request;
     web::response_parser<web::buffer_body> m_parser;
     beast::flat_buffer m_buffer;
-    char m_piece[16 * 1024];
     std::chrono::steady_clock::time_point m_readSince;
     bool m_watchingIdle = false;
     std::string m_pending;
