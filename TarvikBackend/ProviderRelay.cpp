@@ -130,6 +130,8 @@ public:
     static constexpr bool tls = !std::is_same_v<Stream, beast::tcp_stream>;
     // What may wait for the client before the provider is read no further.
     static constexpr std::size_t mostPending = 256 * 1024;
+    // The most one read from the provider takes.
+    static constexpr std::size_t readSize = 16 * 1024;
 
     // `makeStream` makes a fresh connection's stream on the given executor.
     Forward(IdleConnections<Stream>& idle, Address address, ProviderCall call, ResponderPointer responder,
@@ -142,6 +144,7 @@ public:
           // The client's connection's strand: each piece then goes to the client without changing threads.
           m_executor(m_reused ? m_stream->get_executor() : responder->executor()),
           m_resolver(m_executor),
+          m_idleWatch(m_executor),
           m_makeStream(std::move(makeStream)),
           m_address(std::move(address)),
           m_responder(std::move(responder)),
@@ -181,7 +184,9 @@ private:
 
     // A provider that writes its head and its first event apart, without turning off Nagle's
     // algorithm, holds the event until the head is acknowledged; on a kept connection the
-    // acknowledgement would otherwise wait for the delayed-ACK timer (40 ms).
+    // acknowledgement would otherwise wait for the delayed-ACK timer (40 ms). Once out of that
+    // mode (only sending would put it back), every read acknowledges what it takes, so this is
+    // needed once per call, not once per read.
     void acknowledgeAtOnce()
     {
         int on = 1;
@@ -272,9 +277,19 @@ private:
             asio::dispatch(self->m_executor, [self, status, headers = std::move(headers)]() mutable {
                 self->m_responder->beginStream(status, std::move(headers));
                 self->m_started = true;
-                self->readBody();
+                self->startBody();
             });
         });
+    }
+
+    // What the head's read brought of the body goes to the client first; then the provider is
+    // read with the per-read deadline of the stream off, the idle watch standing in for it.
+    void startBody()
+    {
+        lowest().expires_never();
+        // Parses everything it is given in one call, not one step of a chunk at a time.
+        m_parser.eager(true);
+        onRead({}, 0);
     }
 
     void readBody()
@@ -282,28 +297,75 @@ private:
         if (m_parser.is_done())
             return end(true);
         m_reading = true;
-        m_parser.get().body().data = m_piece;
-        m_parser.get().body().size = sizeof m_piece;
-        lowest().expires_after(idleTimeout);
-        acknowledgeAtOnce();
-        web::async_read_some(*m_stream, m_buffer, m_parser,
-                             [self = this->shared_from_this()](error_code error, std::size_t) { self->onBody(error); });
+        m_readSince = std::chrono::steady_clock::now();
+        if (!m_watchingIdle)
+            watchIdle(m_readSince + idleTimeout);
+        m_stream->async_read_some(
+            m_buffer.prepare(readSize),
+            [self = this->shared_from_this()](error_code error, std::size_t count) { self->onRead(error, count); });
     }
 
-    void onBody(error_code error)
+    // One timer for the whole answer rather than one per read: a burst of small reads then sets
+    // and cancels none. A provider silent for the idle limit while it is read is cut off, which
+    // ends that read with an error.
+    void watchIdle(std::chrono::steady_clock::time_point due)
+    {
+        m_watchingIdle = true;
+        m_idleWatch.expires_at(due);
+        m_idleWatch.async_wait([weak = this->weak_from_this()](error_code error) {
+            const auto self = weak.lock();
+            if (!self || error)
+                return;
+            self->m_watchingIdle = false;
+            if (!self->m_reading)
+                return;
+            const auto readDue = self->m_readSince + idleTimeout;
+            if (std::chrono::steady_clock::now() < readDue)
+                return self->watchIdle(readDue);
+            self->lowest().close();
+        });
+    }
+
+    void onRead(error_code error, std::size_t count)
     {
         m_reading = false;
+        m_buffer.commit(count);
         if (m_clientGone)
             return closeProvider();
-        if (error == web::error::need_buffer)
-            error = {};
-        m_pending.append(m_piece, sizeof m_piece - m_parser.get().body().size);
+        if (!takeBody())
+            return end(false);
+        // An answer whose end is the end of the connection is whole there.
+        if (error == asio::error::eof)
+            m_parser.put_eof(error);
         if (error)
             return end(false);
         if (!m_writing && !m_pending.empty())
             flush();
         if (m_pending.size() < mostPending)
             readBody();
+    }
+
+    // Parses all that was read straight into what waits for the client, so that events that
+    // arrived together leave together; false when the answer is not well-formed.
+    bool takeBody()
+    {
+        while (!m_parser.is_done() && m_buffer.size() > 0) {
+            // The body in what was read is never longer than what was read.
+            const std::size_t before = m_pending.size();
+            m_pending.resize(before + m_buffer.size());
+            m_parser.get().body().data = m_pending.data() + before;
+            m_parser.get().body().size = m_buffer.size();
+            error_code error;
+            const std::size_t used = m_parser.put(m_buffer.data(), error);
+            m_buffer.consume(used);
+            m_pending.resize(m_pending.size() - m_parser.get().body().size);
+            if (error && error != web::error::need_more && error != web::error::need_buffer)
+                return false;
+            // The rest of what was read is the start of a piece still on its way.
+            if (error == web::error::need_more || used == 0)
+                return true;
+        }
+        return true;
     }
 
     void flush()
@@ -389,6 +451,7 @@ private:
     bool m_reused;
     asio::any_io_executor m_executor;
     tcp::resolver m_resolver;
+    asio::steady_timer m_idleWatch;
     std::function<std::unique_ptr<Stream>(asio::any_io_executor)> m_makeStream;
     Address m_address;
     ResponderPointer m_responder;
@@ -398,7 +461,8 @@ private:
     web::request<web::string_body> m_request;
     web::response_parser<web::buffer_body> m_parser;
     beast::flat_buffer m_buffer;
-    char m_piece[16 * 1024];
+    std::chrono::steady_clock::time_point m_readSince;
+    bool m_watchingIdle = false;
     std::string m_pending;
     bool m_started = false;
     bool m_reading = false;

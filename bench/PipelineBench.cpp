@@ -5,10 +5,11 @@
 // the pipeline and the server add to each (targets: under 2 ms to the first text, under 5 % to the
 // whole stream), the same whole-stream ratio when the events come 2 ms apart as a provider sends
 // them, the share of the server alone (the build function's answer read and decoded the same way,
-// without the reply call), and the median time from cancelling a stalled reply to the call's end
-// (target: under 100 ms). Last, the cost per streamed piece of replies of 1000, 4000 and 16000
-// pieces, whose text the caller puts together from the pieces as the live bubble does: each piece
-// is handed over once, so the cost per piece stays flat as the reply grows.
+// without the reply call), the time from the first text to the end of each road, and the median
+// time from cancelling a stalled reply to the call's end (target: under 100 ms). Last, the cost per
+// streamed piece of replies of 1000, 4000 and 16000 pieces, whose text the caller puts together
+// from the pieces as the live bubble does: each piece is handed over once, so the cost per piece
+// stays flat as the reply grows.
 
 #include "BenchSupport.hpp"
 #include "Support/LoopbackServer.hpp"
@@ -216,6 +217,7 @@ int main()
     const TarvikMacChatRun::Connection connection{client,
                                                   [](std::chrono::milliseconds, std::stop_token) { return true; }};
     std::vector<double> directFirst, directWhole, serverFirst, serverWhole, pipelineFirst, pipelineWhole;
+    std::vector<double> directAfterFirst, pipelineAfterFirst;
     const std::string buildURL = server.url() + "/functions/v1/build";
     readDirectly(*client, provider.url("/v1/messages"));
     readThroughPipeline(token, connection);
@@ -229,6 +231,8 @@ int main()
         directWhole.push_back(direct.whole);
         pipelineFirst.push_back(piped.firstText);
         pipelineWhole.push_back(piped.whole);
+        directAfterFirst.push_back(direct.whole - direct.firstText);
+        pipelineAfterFirst.push_back(piped.whole - piped.firstText);
     }
 
     // Read once, so that no run reads the file while it is timed.
@@ -297,6 +301,10 @@ int main()
     std::printf("  whole stream: direct %.3f ms, through pipeline and server %.3f ms, ratio %.3f (target < 1.05)\n",
                 median(directWhole), median(pipelineWhole), wholeRatio);
     std::printf("  added per event: %.1f us\n", perEvent);
+    // What bounds the whole-stream ratio: the stream after its first text against what the first
+    // text adds to it.
+    std::printf("  after the first text: direct %.3f ms, through pipeline and server %.3f ms\n",
+                median(directAfterFirst), median(pipelineAfterFirst));
     std::printf("  of which the server alone: first text %.3f ms, whole stream %.3f ms\n", median(serverFirst),
                 median(serverWhole));
     std::printf("  events 2 ms apart: direct %.3f ms, through pipeline and server %.3f ms, ratio %.3f\n",

@@ -129,6 +129,74 @@ TEST_F(BuildTest, ForwardsTheProviderBodyAndRelaysEventsAsTheyArrive)
     EXPECT_EQ(ledger(), json::parse(R"([{"delta":-4,"reason":"build","model":"claude-opus-5"}])"));
 }
 
+TEST_F(BuildTest, ABurstLargerThanAReadAndAnEventSplitOverReadsReachTheClientWholeAndInOrder)
+{
+    const auto chunked = [](const std::string& data) {
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+        return size + data + "\r\n";
+    };
+    // Far more events at once than the relay takes in one piece, each a chunk of its own.
+    std::string burst;
+    std::string expected;
+    for (int index = 0; index < 400; ++index) {
+        const std::string event = "data: {\"delta\":{\"text\":\"word " + std::to_string(index) + " " +
+                                  std::string(40, 'x') + "\"}}\n\n";
+        burst += chunked(event);
+        expected += event;
+    }
+    // Then one event whose chunk breaks off in its middle, the rest sent only once the client has
+    // everything before the break: what arrived is relayed without waiting for the rest.
+    const std::string split = "data: {\"delta\":{\"text\":\"split in two\"}}\n\n";
+    const std::string splitChunk = chunked(split);
+    const std::size_t cut = splitChunk.find("in two");
+    const std::size_t beforeRest = expected.size() + split.find("in two");
+    expected += split;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string received;
+    bool allBeforeTheBreakArrived = false;
+    TcpListener provider("127.0.0.1", 0, [&](UniqueFd socket) {
+        char buffer[4096];
+        ::recv(socket.get(), buffer, sizeof buffer, 0);
+        const std::string first = "HTTP/1.1 200 OK\r\ncontent-type: text/event-stream\r\nconnection: close\r\n"
+                                  "transfer-encoding: chunked\r\n\r\n" +
+                                  burst + splitChunk.substr(0, cut);
+        ::send(socket.get(), first.data(), first.size(), MSG_NOSIGNAL);
+        {
+            std::unique_lock lock(mutex);
+            allBeforeTheBreakArrived = changed.wait_for(lock, std::chrono::seconds(10),
+                                                        [&] { return received.size() >= beforeRest; });
+        }
+        const std::string rest = splitChunk.substr(cut) + "0\r\n\r\n";
+        ::send(socket.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
+        ::shutdown(socket.get(), SHUT_WR);
+        while (::recv(socket.get(), buffer, sizeof buffer, 0) > 0) {}
+    });
+    start([&](backend::BackendOptions& options) {
+        options.keys.anthropic = "anthropic-test-key";
+        options.endpoints.anthropic = "http://127.0.0.1:" + std::to_string(provider.port()) + "/v1/messages";
+    });
+    user = signIn("ada@example.org");
+
+    const auto answer = build(
+        {{"model", "claude-opus-5"}, {"effort", "max"}, {"stream", true}, {"body", anthropicBody("hello")}},
+        {.onHead = {},
+         .onChunk =
+             [&](std::string_view piece) {
+                 std::lock_guard lock(mutex);
+                 received += piece;
+                 changed.notify_all();
+             },
+         .onLine = {}});
+    ASSERT_EQ(answer.status, 200);
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(allBeforeTheBreakArrived) << "what arrived was held back until more came";
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected) << "the client's bytes differ from the provider's";
+}
+
 TEST_F(BuildTest, GeminiStreamsFromItsStreamingAddressWithItsKeyHeader)
 {
     startWithProvider();
