@@ -22,8 +22,8 @@ bool isDollarFormula(std::string_view inner)
 {
     if (inner.empty() || inner.find('^') != std::string_view::npos || inner.find('\\') != std::string_view::npos)
         return true;
-    const auto characters = tarvik::text::graphemes(inner.substr(0, std::min<std::size_t>(inner.size(), 16)));
-    return !tarvik::text::isNumber(characters.front());
+    // Only the first character's first code point counts, so the text is not split into characters.
+    return !tarvik::text::isNumber(inner);
 }
 
 } // namespace
