@@ -423,8 +423,11 @@ struct LineMaking {
 
 bool isSpacedOperator(std::string_view character)
 {
-    // Few enough to compare one by one, which costs less than hashing each character.
-    static constexpr std::string_view operators[] = {"=", "+", "×", "÷", "±", "≤", "≥", "≠", "≈", "<", ">", "−", "-"};
+    // Few enough to compare one by one, which costs less than hashing each character; the
+    // one-byte ones, met at nearly every character, by their byte.
+    if (character.size() == 1)
+        return std::string_view("=+<>-").find(character[0]) != std::string_view::npos;
+    static constexpr std::string_view operators[] = {"×", "÷", "±", "≤", "≥", "≠", "≈", "−"};
     return std::find(std::begin(operators), std::end(operators), character) != std::end(operators);
 }
 
@@ -448,6 +451,8 @@ std::string TarvikOrbFormula::spaced(std::string_view text)
 {
     const auto characters = tarvik::text::graphemes(text);
     std::string result;
+    // Spacing adds at most two bytes to an operator of at least one.
+    result.reserve(text.size() * 3);
     for (std::size_t i = 0; i < characters.size(); ++i) {
         const std::string_view character = characters[i];
         if (!isSpacedOperator(character)) {
@@ -475,7 +480,8 @@ std::string TarvikOrbFormula::spaced(std::string_view text)
         if (result[i] == ' ' && i + 1 < result.size() && result[i + 1] == ' ')
             ++i;
     }
-    return std::string(tarvik::text::trimmingSpacesAndTabs(single));
+    const std::string_view trimmed = tarvik::text::trimmingSpacesAndTabs(single);
+    return trimmed.size() == single.size() ? single : std::string(trimmed);
 }
 
 std::string TarvikOrbFormula::plain(const Node& node)
