@@ -278,15 +278,18 @@ private:
             const auto found = symbols.find(character);
             return Make::symbol(std::string(found == symbols.end() ? character : found->second));
         }
-        std::string name;
+        // The name's letters lie one after another in the text, which it is looked at in.
+        const char* const nameBegin = m_characters[m_position].data();
         while (m_position < m_characters.size() && isLetter(m_characters[m_position]))
-            name += m_characters[m_position++];
-        if (name == "frac" || name == "dfrac" || name == "tfrac") {
+            ++m_position;
+        const std::string_view last = m_characters[m_position - 1];
+        const std::string_view command(nameBegin, static_cast<std::size_t>(last.data() + last.size() - nameBegin));
+        if (command == "frac" || command == "dfrac" || command == "tfrac") {
             Item numerator = readAtom();
             Item denominator = readAtom();
             return Make::fraction(std::move(numerator), std::move(denominator));
         }
-        if (name == "sqrt") {
+        if (command == "sqrt") {
             skipSpaces();
             std::optional<Item> degree;
             if (at('[')) {
@@ -298,14 +301,15 @@ private:
             Item radicand = readAtom();
             return Make::root(std::move(radicand), std::move(degree));
         }
-        if (name == "text" || name == "mathrm" || name == "operatorname" || name == "mathbf" || name == "mathit")
+        if (command == "text" || command == "mathrm" || command == "operatorname" || command == "mathbf" ||
+            command == "mathit")
             return readAtom();
         const auto& symbols = formulaSymbols();
-        if (const auto found = symbols.find(name); found != symbols.end())
+        if (const auto found = symbols.find(command); found != symbols.end())
             return found->second.empty() ? Make::row({}) : Make::symbol(std::string(found->second));
-        if (formulaFunctions().contains(name))
-            return Make::symbol(std::move(name));
-        return Make::literal("\\" + name);
+        if (formulaFunctions().contains(command))
+            return Make::symbol(std::string(command));
+        return Make::literal("\\" + std::string(command));
     }
 
     std::vector<std::string_view> m_characters;
