@@ -690,6 +690,15 @@ void InlineMarkdown::Runs::Iterator::read()
 
 InlineMarkdown::Runs InlineMarkdown::parse(std::string_view text)
 {
+    // Most texts of a reply (headings, table cells, list items) hold no byte where markup may
+    // start: each is one plain run, made without a sheet, landmarks or a reader.
+    if (findFirst(text, 0, isSpecial) == text.size()) {
+        if (text.empty())
+            return Runs();
+        std::string shape(1, '\0');
+        appendLength(shape, text.size());
+        return Runs(std::string(text), std::move(shape), {}, 1);
+    }
     RunParts parts = text.size() < std::numeric_limits<std::uint32_t>::max() ? read<std::uint32_t>(text)
                                                                              : read<std::size_t>(text);
     return Runs(std::move(parts.text), std::move(parts.shape), std::move(parts.destinations), parts.count);

@@ -144,6 +144,38 @@ std::pair<UChar32, std::size_t> codePointBefore(std::string_view text, std::size
     return {c, start};
 }
 
+// The offset after the character at `at` of a text whose code points stand alone.
+std::size_t nextStandAloneBoundary(std::string_view text, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    return lead < 0x80 ? nextAsciiBoundary(text, at) : at + 1 + U8_COUNT_TRAIL_BYTES(lead);
+}
+
+// The number of characters of a text whose code points are each a character of its own, but for
+// CR LF, as in ASCII; nothing for any other text. Most text beyond ASCII is such text too
+// (accented, Greek and Cyrillic letters, CJK, symbols): only code points of the grapheme break
+// kinds other than "other" and "control" (combining and spacing marks, joiners, prepended marks,
+// Hangul jamo and syllables, regional indicators) join a neighbour, and only CR joins LF. Its
+// characters are then found without the costly break iterator.
+std::optional<std::size_t> standAloneCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); ++count) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            at = nextAsciiBoundary(text, at);
+            continue;
+        }
+        const auto [c, after] = codePointAt(text, at);
+        if (c < 0)
+            return std::nullopt;
+        const auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL)
+            return std::nullopt;
+        at = after;
+    }
+    return count;
+}
+
 bool isWhitespace(UChar32 c)
 {
     return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR;
@@ -181,12 +213,9 @@ std::string_view trimming(std::string_view text, Predicate trimmed)
 
 std::size_t graphemeCount(std::string_view text)
 {
+    if (const auto count = standAloneCount(text))
+        return *count;
     std::size_t count = 0;
-    if (isAscii(text)) {
-        for (std::size_t at = 0; at < text.size(); at = nextAsciiBoundary(text, at))
-            ++count;
-        return count;
-    }
     GraphemeWalk walk(text);
     walk->first();
     while (walk->next() != icu::BreakIterator::DONE)
@@ -197,9 +226,10 @@ std::size_t graphemeCount(std::string_view text)
 std::vector<std::string_view> graphemes(std::string_view text)
 {
     std::vector<std::string_view> pieces;
-    if (isAscii(text)) {
+    if (const auto count = standAloneCount(text)) {
+        pieces.reserve(*count);
         for (std::size_t at = 0, next = 0; at < text.size(); at = next) {
-            next = nextAsciiBoundary(text, at);
+            next = nextStandAloneBoundary(text, at);
             pieces.push_back(text.substr(at, next - at));
         }
         return pieces;
@@ -459,14 +489,22 @@ std::int8_t categoryOfFirst(std::string_view character)
 
 } // namespace
 
+// In ASCII only "A" to "Z" and "a" to "z" are letters and only "0" to "9" numbers, known without
+// looking the category up: formulas ask this of nearly every character.
 bool isLetter(std::string_view character)
 {
+    if (!character.empty() && static_cast<unsigned char>(character[0]) < 0x80) {
+        const char folded = static_cast<char>(character[0] | 0x20);
+        return folded >= 'a' && folded <= 'z';
+    }
     const auto category = categoryOfFirst(character);
     return category >= U_UPPERCASE_LETTER && category <= U_OTHER_LETTER;
 }
 
 bool isNumber(std::string_view character)
 {
+    if (!character.empty() && static_cast<unsigned char>(character[0]) < 0x80)
+        return character[0] >= '0' && character[0] <= '9';
     const auto category = categoryOfFirst(character);
     return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
 }

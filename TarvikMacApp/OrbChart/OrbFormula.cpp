@@ -135,62 +135,62 @@ const std::unordered_map<std::string_view, std::string_view>& formulaSubscripts(
     return table;
 }
 
-// The reader of one formula: its user-perceived characters and a position among them.
+// The reader of one formula: its user-perceived characters and a position among them. What it
+// reads, `Make` makes: the tree, or the one-line text straight away without one.
+template <class Make>
 class FormulaReader {
 public:
+    using Item = typename Make::Item;
+    using Row = typename Make::Row;
+
     explicit FormulaReader(std::string_view text) : m_characters(tarvik::text::graphemes(text)) {}
 
     bool tooDeep() const { return m_tooDeep; }
 
-    std::vector<Node> readRow(std::optional<std::string_view> terminator)
+    Row readRow(std::optional<char> terminator)
     {
-        std::vector<Node> nodes;
+        Row row;
         if (!enter()) {
             leave();
-            return nodes;
+            return row;
         }
         while (m_position < m_characters.size()) {
             const std::size_t next = firstNonSpace();
             if (next < m_characters.size()) {
-                if (terminator && m_characters[next] == *terminator) {
+                if (terminator && is(m_characters[next], *terminator)) {
                     m_position = next;
                     break;
                 }
-                if (!terminator && m_characters[next] == "}") {
+                if (!terminator && is(m_characters[next], '}')) {
                     m_position = next + 1;
                     continue;
                 }
             }
-            nodes.push_back(readOne());
-            while (at("^") || at("_")) {
-                const bool isAbove = at("^");
+            Item item = readOne();
+            // Scripts belong to what was just read; a later one of the same kind replaces an earlier.
+            std::optional<Item> above;
+            std::optional<Item> below;
+            bool scripted = false;
+            while (at('^') || at('_')) {
+                const bool isAbove = at('^');
                 ++m_position;
-                auto argument = std::make_shared<const Node>(readAtom());
-                Node base = std::move(nodes.back());
-                nodes.pop_back();
-                if (base.kind() == Node::Kind::script) {
-                    auto above = base.above() ? std::make_shared<const Node>(*base.above()) : nullptr;
-                    auto below = base.below() ? std::make_shared<const Node>(*base.below()) : nullptr;
-                    (isAbove ? above : below) = std::move(argument);
-                    nodes.push_back(Node::script(base.base(), std::move(above), std::move(below)));
-                } else {
-                    nodes.push_back(isAbove ? Node::script(std::move(base), std::move(argument), nullptr)
-                                            : Node::script(std::move(base), nullptr, std::move(argument)));
-                }
+                (isAbove ? above : below) = readAtom();
+                scripted = true;
             }
+            Make::append(row, scripted ? Make::script(std::move(item), std::move(above), std::move(below))
+                                       : std::move(item));
             if (m_tooDeep)
                 break;
         }
         leave();
-        return nodes;
+        return row;
     }
 
 private:
-    bool at(std::string_view character) const
-    {
-        return m_position < m_characters.size() && m_characters[m_position] == character;
-    }
-    static bool isSpace(std::string_view character) { return character == " " || character == "\n"; }
+    // Whether a character is the one byte `c`, compared without a call to compare strings.
+    static bool is(std::string_view character, char c) { return character.size() == 1 && character[0] == c; }
+    bool at(char c) const { return m_position < m_characters.size() && is(m_characters[m_position], c); }
+    static bool isSpace(std::string_view character) { return is(character, ' ') || is(character, '\n'); }
     std::size_t firstNonSpace() const
     {
         std::size_t index = m_position;
@@ -208,23 +208,23 @@ private:
     }
     void leave() { --m_depth; }
 
-    Node readGroup()
+    Item readGroup()
     {
         ++m_position;
-        Node group = Node::row(readRow("}"));
-        if (at("}"))
+        Item group = Make::row(readRow('}'));
+        if (at('}'))
             ++m_position;
         return group;
     }
 
-    Node readOne()
+    Item readOne()
     {
         skipSpaces();
         if (m_position >= m_characters.size())
-            return Node::symbol("");
-        if (at("\\"))
+            return Make::symbol("");
+        if (at('\\'))
             return readCommand();
-        if (at("{"))
+        if (at('{'))
             return readGroup();
         const std::string_view first = m_characters[m_position];
         if (isLetter(first) || isNumber(first)) {
@@ -241,71 +241,75 @@ private:
                 previousIsNumber = number;
                 ++m_position;
             }
-            return Node::symbol(std::move(run));
+            return Make::symbol(std::move(run));
         }
         ++m_position;
-        return Node::symbol(std::string(first));
+        return Make::symbol(std::string(first));
     }
 
-    Node readAtom()
+    Item readAtom()
     {
         if (!enter()) {
             leave();
-            return Node::symbol("");
+            return Make::symbol("");
         }
         skipSpaces();
-        Node atom = Node::symbol("");
+        Item atom = Make::symbol("");
         if (m_position >= m_characters.size())
-            atom = Node::symbol("");
-        else if (at("{"))
+            atom = Make::symbol("");
+        else if (at('{'))
             atom = readGroup();
-        else if (at("\\"))
+        else if (at('\\'))
             atom = readCommand();
         else
-            atom = Node::symbol(std::string(m_characters[m_position++]));
+            atom = Make::symbol(std::string(m_characters[m_position++]));
         leave();
         return atom;
     }
 
-    Node readCommand()
+    Item readCommand()
     {
         ++m_position;
         if (m_position >= m_characters.size())
-            return Node::symbol("\\");
+            return Make::symbol("\\");
         if (!isLetter(m_characters[m_position])) {
             const std::string_view character = m_characters[m_position++];
             const auto& symbols = formulaSymbols();
             const auto found = symbols.find(character);
-            return Node::symbol(std::string(found == symbols.end() ? character : found->second));
+            return Make::symbol(std::string(found == symbols.end() ? character : found->second));
         }
-        std::string name;
+        // The name's letters lie one after another in the text, which it is looked at in.
+        const char* const nameBegin = m_characters[m_position].data();
         while (m_position < m_characters.size() && isLetter(m_characters[m_position]))
-            name += m_characters[m_position++];
-        if (name == "frac" || name == "dfrac" || name == "tfrac") {
-            Node numerator = readAtom();
-            Node denominator = readAtom();
-            return Node::fraction(std::move(numerator), std::move(denominator));
+            ++m_position;
+        const std::string_view last = m_characters[m_position - 1];
+        const std::string_view command(nameBegin, static_cast<std::size_t>(last.data() + last.size() - nameBegin));
+        if (command == "frac" || command == "dfrac" || command == "tfrac") {
+            Item numerator = readAtom();
+            Item denominator = readAtom();
+            return Make::fraction(std::move(numerator), std::move(denominator));
         }
-        if (name == "sqrt") {
+        if (command == "sqrt") {
             skipSpaces();
-            std::shared_ptr<const Node> degree;
-            if (at("[")) {
+            std::optional<Item> degree;
+            if (at('[')) {
                 ++m_position;
-                degree = std::make_shared<const Node>(Node::row(readRow("]")));
-                if (at("]"))
+                degree = Make::row(readRow(']'));
+                if (at(']'))
                     ++m_position;
             }
-            Node radicand = readAtom();
-            return Node::root(std::move(radicand), std::move(degree));
+            Item radicand = readAtom();
+            return Make::root(std::move(radicand), std::move(degree));
         }
-        if (name == "text" || name == "mathrm" || name == "operatorname" || name == "mathbf" || name == "mathit")
+        if (command == "text" || command == "mathrm" || command == "operatorname" || command == "mathbf" ||
+            command == "mathit")
             return readAtom();
         const auto& symbols = formulaSymbols();
-        if (const auto found = symbols.find(name); found != symbols.end())
-            return found->second.empty() ? Node::row({}) : Node::symbol(std::string(found->second));
-        if (formulaFunctions().contains(name))
-            return Node::symbol(std::move(name));
-        return Node::literal("\\" + name);
+        if (const auto found = symbols.find(command); found != symbols.end())
+            return found->second.empty() ? Make::row({}) : Make::symbol(std::string(found->second));
+        if (formulaFunctions().contains(command))
+            return Make::symbol(std::string(command));
+        return Make::literal("\\" + std::string(command));
     }
 
     std::vector<std::string_view> m_characters;
@@ -315,16 +319,44 @@ private:
 };
 
 // The formula of a text, or nothing when it is longer or nests deeper than the reader goes.
-std::optional<Node> readFormula(std::string_view text)
+template <class Make>
+std::optional<typename Make::Item> readFormula(std::string_view text)
 {
     if (text.size() > TarvikOrbFormula::maximumLength)
         return std::nullopt;
-    FormulaReader reader(text);
-    Node formula = Node::row(reader.readRow(std::nullopt));
+    FormulaReader<Make> reader(text);
+    typename Make::Item formula = Make::row(reader.readRow(std::nullopt));
     if (reader.tooDeep())
         return std::nullopt;
     return formula;
 }
+
+std::shared_ptr<const Node> slot(std::optional<Node> node)
+{
+    return node ? std::make_shared<const Node>(std::move(*node)) : nullptr;
+}
+
+// Reading into the tree a formula is drawn from.
+struct TreeMaking {
+    using Item = Node;
+    using Row = std::vector<Node>;
+    static Node symbol(std::string text) { return Node::symbol(std::move(text)); }
+    static Node literal(std::string text) { return Node::literal(std::move(text)); }
+    static void append(Row& row, Node node) { row.push_back(std::move(node)); }
+    static Node row(Row children) { return Node::row(std::move(children)); }
+    static Node fraction(Node numerator, Node denominator)
+    {
+        return Node::fraction(std::move(numerator), std::move(denominator));
+    }
+    static Node script(Node base, std::optional<Node> above, std::optional<Node> below)
+    {
+        return Node::script(std::move(base), slot(std::move(above)), slot(std::move(below)));
+    }
+    static Node root(Node radicand, std::optional<Node> degree)
+    {
+        return Node::root(std::move(radicand), slot(std::move(degree)));
+    }
+};
 
 bool isLetterNumberOrFullStop(std::string_view character)
 {
@@ -361,10 +393,45 @@ std::string scriptPart(const std::string& text, const std::unordered_map<std::st
     return mapped;
 }
 
+// Reading straight into the one-line text, which needs no tree: the inline formulas of a reply are
+// set in it at every drawing.
+struct LineMaking {
+    using Item = std::string;
+    using Row = std::string;
+    static std::string symbol(std::string text) { return text; }
+    static std::string literal(std::string text) { return text; }
+    static void append(Row& row, const std::string& text) { row += text; }
+    static std::string row(Row joined) { return joined; }
+    static std::string fraction(std::string top, const std::string& bottom)
+    {
+        for (const std::string_view character : tarvik::text::graphemes(top)) {
+            if (!isLetterNumberOrFullStop(character)) {
+                top = "(" + top + ")";
+                break;
+            }
+        }
+        return top + "/" + wrapBottom(bottom);
+    }
+    static std::string script(std::string base, const std::optional<std::string>& above,
+                              const std::optional<std::string>& below)
+    {
+        return base + scriptPart(below.value_or(""), formulaSubscripts(), "_") +
+               scriptPart(above.value_or(""), formulaSuperscripts(), "^");
+    }
+    static std::string root(const std::string& radicand, const std::optional<std::string>& degree)
+    {
+        const std::string prefix = degree.value_or("") + "√";
+        return tarvik::text::graphemeCount(radicand) < 2 ? prefix + radicand : prefix + "(" + radicand + ")";
+    }
+};
+
 bool isSpacedOperator(std::string_view character)
 {
-    // Few enough to compare one by one, which costs less than hashing each character.
-    static constexpr std::string_view operators[] = {"=", "+", "×", "÷", "±", "≤", "≥", "≠", "≈", "<", ">", "−", "-"};
+    // Few enough to compare one by one, which costs less than hashing each character; the
+    // one-byte ones, met at nearly every character, by their byte.
+    if (character.size() == 1)
+        return std::string_view("=+<>-").find(character[0]) != std::string_view::npos;
+    static constexpr std::string_view operators[] = {"×", "÷", "±", "≤", "≥", "≠", "≈", "−"};
     return std::find(std::begin(operators), std::end(operators), character) != std::end(operators);
 }
 
@@ -372,55 +439,24 @@ bool isSpacedOperator(std::string_view character)
 
 Node TarvikOrbFormula::parse(std::string_view text)
 {
-    if (auto formula = readFormula(text))
+    if (auto formula = readFormula<TreeMaking>(text))
         return std::move(*formula);
     return Node::row({Node::symbol(std::string(text))});
 }
 
 std::string TarvikOrbFormula::inlineText(std::string_view text)
 {
-    if (auto formula = readFormula(text))
-        return spaced(TarvikOrbFormula::text(*formula));
+    if (auto formula = readFormula<LineMaking>(text))
+        return spaced(*formula);
     return std::string(text);
-}
-
-std::string TarvikOrbFormula::text(const Node& node)
-{
-    switch (node.kind()) {
-    case Node::Kind::row: {
-        std::string joined;
-        for (const Node& child : node.children())
-            joined += text(child);
-        return joined;
-    }
-    case Node::Kind::symbol:
-    case Node::Kind::literal: return node.text();
-    case Node::Kind::fraction: {
-        std::string top = text(node.numerator());
-        for (const std::string_view character : tarvik::text::graphemes(top)) {
-            if (!isLetterNumberOrFullStop(character)) {
-                top = "(" + top + ")";
-                break;
-            }
-        }
-        return top + "/" + wrapBottom(text(node.denominator()));
-    }
-    case Node::Kind::script:
-        return text(node.base()) + scriptPart(node.below() ? text(*node.below()) : "", formulaSubscripts(), "_") +
-               scriptPart(node.above() ? text(*node.above()) : "", formulaSuperscripts(), "^");
-    case Node::Kind::root: {
-        const std::string radicand = text(node.radicand());
-        const std::string prefix = (node.degree() ? text(*node.degree()) : "") + "√";
-        return tarvik::text::graphemeCount(radicand) < 2 ? prefix + radicand : prefix + "(" + radicand + ")";
-    }
-    }
-    return {};
 }
 
 std::string TarvikOrbFormula::spaced(std::string_view text)
 {
     const auto characters = tarvik::text::graphemes(text);
     std::string result;
+    // Spacing adds at most two bytes to an operator of at least one.
+    result.reserve(text.size() * 3);
     for (std::size_t i = 0; i < characters.size(); ++i) {
         const std::string_view character = characters[i];
         if (!isSpacedOperator(character)) {
@@ -448,7 +484,8 @@ std::string TarvikOrbFormula::spaced(std::string_view text)
         if (result[i] == ' ' && i + 1 < result.size() && result[i + 1] == ' ')
             ++i;
     }
-    return std::string(tarvik::text::trimmingSpacesAndTabs(single));
+    const std::string_view trimmed = tarvik::text::trimmingSpacesAndTabs(single);
+    return trimmed.size() == single.size() ? single : std::string(trimmed);
 }
 
 std::string TarvikOrbFormula::plain(const Node& node)

@@ -55,7 +55,4 @@ struct TarvikOrbFormula {
     static std::string inlineText(std::string_view text);
     static std::string spaced(std::string_view text);
     static std::string plain(const Node& node);
-
-private:
-    static std::string text(const Node& node);
 };

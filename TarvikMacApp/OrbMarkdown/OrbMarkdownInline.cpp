@@ -4,6 +4,9 @@
 #include "TarvikPlatform/Text.hpp"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,8 +25,8 @@ bool isDollarFormula(std::string_view inner)
 {
     if (inner.empty() || inner.find('^') != std::string_view::npos || inner.find('\\') != std::string_view::npos)
         return true;
-    const auto characters = tarvik::text::graphemes(inner.substr(0, std::min<std::size_t>(inner.size(), 16)));
-    return !tarvik::text::isNumber(characters.front());
+    // Only the first character's first code point counts, so the text is not split into characters.
+    return !tarvik::text::isNumber(inner);
 }
 
 } // namespace
@@ -40,8 +43,10 @@ std::optional<std::string> TarvikOrbMarkdown::replace(std::string_view text, std
         const std::size_t closing = text.find(close, opening + open.size());
         if (closing == std::string_view::npos)
             break;
-        if (!result)
+        if (!result) {
             result.emplace();
+            result->reserve(text.size());
+        }
         result->append(text.substr(cursor, opening - cursor));
         *result += TarvikOrbFormula::inlineText(text.substr(opening + open.size(), closing - opening - open.size()));
         cursor = closing + close.size();
@@ -56,8 +61,13 @@ std::optional<std::string> TarvikOrbMarkdown::replaceDollars(std::string_view te
     if (text.find('$') == std::string_view::npos)
         return std::nullopt;
     // Dollar signs inside code spans are code, as in shell text such as `echo $HOME`: they pair
-    // with nothing.
-    const auto spans = tarvik::InlineMarkdown::codeSpans(text);
+    // with nothing. Every span lies between the first backtick and the last, so when no sign
+    // does, the spans need not be found.
+    const std::size_t firstTick = text.find('`');
+    const bool signAmongTicks = firstTick != std::string_view::npos &&
+                                text.substr(firstTick, text.rfind('`') - firstTick).find('$') != std::string_view::npos;
+    const auto spans = signAmongTicks ? tarvik::InlineMarkdown::codeSpans(text)
+                                      : std::vector<std::pair<std::size_t, std::size_t>>{};
     std::vector<std::size_t> signs;
     std::size_t span = 0;
     for (std::size_t at = text.find('$'); at != std::string_view::npos; at = text.find('$', at + 1)) {
@@ -70,6 +80,7 @@ std::optional<std::string> TarvikOrbMarkdown::replaceDollars(std::string_view te
     if (signs.size() < 2)
         return std::nullopt;
     std::string result;
+    result.reserve(text.size());
     std::size_t cursor = 0;
     for (std::size_t pair = 0; pair + 1 < signs.size(); pair += 2) {
         const std::size_t first = signs[pair];
@@ -98,8 +109,11 @@ tarvik::views::Text TarvikOrbMarkdown::inlineText(std::string_view text)
             replaced = held;
         }
     };
-    take(replace(replaced, "\\(", "\\)"));
-    take(replace(replaced, "\\[", "\\]"));
+    // Both marks of formulas between marks begin with a backslash, which most texts lack.
+    if (text.find('\\') != std::string_view::npos) {
+        take(replace(replaced, "\\(", "\\)"));
+        take(replace(replaced, "\\[", "\\]"));
+    }
     take(replaceDollars(replaced));
     tarvik::views::Text read = tarvik::views::Text::markdown(replaced);
     const auto refused = [](const tarvik::views::TextRun& run) { return run.link && !opensFromReply(*run.link); };

@@ -15,6 +15,7 @@ TEST(InlineMarkdown, StylesRunsAndKeepsWhitespace)
         std::vector<MarkdownRun> expected;
     };
     const Case cases[] = {
+        {"", {}},
         {"plain  text\n# not a heading", {run("plain  text\n# not a heading")}},
         {"**bold** and *it*", {run("bold", true), run(" and "), run("it", false, true)}},
         {"__b__ _i_", {run("b", true), run(" "), run("i", false, true)}},
@@ -77,6 +78,8 @@ TEST(InlineMarkdown, KeepsLongRunsAndDestinationsWhole)
     const auto runs = tarvik::InlineMarkdown::parse(text);
     EXPECT_EQ(runs.list(), expected);
     EXPECT_EQ(runs.plainText(), words + " bold site " + words);
+    const auto plain = tarvik::InlineMarkdown::parse(words);
+    EXPECT_EQ(plain.list(), (std::vector<MarkdownRun>{{words, false, false, false, false, {}}}));
 }
 
 // Links inside link labels are read a few levels deep; deeper ones stay text, so that hostile

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace text = tarvik::text;
 
@@ -47,6 +50,63 @@ TEST(Text, SplitsIntoUserPerceivedCharacters)
     EXPECT_EQ(text::graphemes(""), Pieces{});
     EXPECT_EQ(text::graphemes("a\r\nb"), (Pieces{"a", "\r\n", "b"}));
     EXPECT_EQ(text::graphemes("[e\xCC\x81" + kFamily), (Pieces{"[", "e\xCC\x81", kFamily}));
+}
+
+// Beyond ASCII most code points stand alone too; a text holding one that joins a neighbour (a
+// combining or spacing mark, Hangul jamo, a prepended mark, regional indicators) is split by the
+// full rules throughout.
+TEST(Text, SplitsTextBeyondAsciiWhereItsCodePointsJoin)
+{
+    using Pieces = std::vector<std::string_view>;
+    const std::pair<std::string, Pieces> cases[] = {
+        {"\xCE\xB1\xC2\xB2\xE2\x89\xA4\xE4\xB8\xAD"
+         "x",
+         {"\xCE\xB1", "\xC2\xB2", "\xE2\x89\xA4", "\xE4\xB8\xAD", "x"}},
+        {"\xC2\x85\r\n\xC2\xA9", {"\xC2\x85", "\r\n", "\xC2\xA9"}}, // NEL, CR LF, copyright sign
+        {"\xCE\xB1"
+         "e\xCC\x81",
+         {"\xCE\xB1", "e\xCC\x81"}},
+        {"\xC3\xA9\xCC\x81!", {"\xC3\xA9\xCC\x81", "!"}}, // a precomposed letter takes an accent too
+        {"\xE1\x84\x80\xE1\x85\xA1"
+         "b",
+         {"\xE1\x84\x80\xE1\x85\xA1", "b"}}, // Hangul jamo L + V
+        {"\xE0\xA4\x95\xE0\xA4\xBF"
+         "a",
+         {"\xE0\xA4\x95\xE0\xA4\xBF", "a"}}, // Devanagari ka + spacing vowel sign
+        {"a\xD8\x80"
+         "1",
+         {"a", "\xD8\x80"
+               "1"}}, // prepended Arabic number sign
+        {"\xC2\xA9" + kEstonia, {"\xC2\xA9", kEstonia}},
+        {"\xC3\xA9\xFF", {"\xC3\xA9", "\xFF"}},
+    };
+    for (const auto& [input, pieces] : cases) {
+        EXPECT_EQ(text::graphemes(input), pieces) << input;
+        EXPECT_EQ(text::graphemeCount(input), pieces.size()) << input;
+    }
+}
+
+// ASCII bytes beside the letter and digit ranges are neither; beyond ASCII the category decides.
+TEST(Text, TellsLettersAndNumbersByTheirFirstCodePoint)
+{
+    struct Case {
+        std::string character;
+        bool letter;
+        bool number;
+    };
+    const Case cases[] = {
+        {"a", true, false},        {"z", true, false},        {"A", true, false},
+        {"Z", true, false},        {"0", false, true},        {"9", false, true},
+        {"@", false, false},       {"[", false, false},       {"`", false, false},
+        {"{", false, false},       {"/", false, false},       {":", false, false},
+        {"_", false, false},       {"", false, false},        {"\xC3\xA9", true, false},
+        {"\xC2\xB2", false, true}, {"\xCE\xB1", true, false}, {"\xE2\x88\x9A", false, false},
+        {"\xFF", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::isLetter(c.character), c.letter) << c.character;
+        EXPECT_EQ(text::isNumber(c.character), c.number) << c.character;
+    }
 }
 
 TEST(Text, PrefixAndSuffixNeverSplitACharacter)

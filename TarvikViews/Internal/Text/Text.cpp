@@ -1095,13 +1095,18 @@ Text Text::markdown(std::string_view source)
     const InlineMarkdown::Runs read = InlineMarkdown::parse(source);
     std::vector<TextRun> runs;
     runs.reserve(read.size());
+    // Each run is made in its place in the list: a run is large, and made aside it would be
+    // cleared and then moved, for every run of every text of a reply at each drawing.
     for (const auto& run : read) {
-        runs.push_back(TextRun{.text = std::string(run.text),
-                               .weight = run.bold ? std::optional(Font::Weight::bold) : std::nullopt,
-                               .italic = run.italic,
-                               .code = run.code,
-                               .strikethrough = run.strikethrough,
-                               .link = run.link.empty() ? std::nullopt : std::optional(std::string(run.link))});
+        TextRun& made = runs.emplace_back();
+        made.text = run.text;
+        if (run.bold)
+            made.weight = Font::Weight::bold;
+        made.italic = run.italic;
+        made.code = run.code;
+        made.strikethrough = run.strikethrough;
+        if (!run.link.empty())
+            made.link.emplace(run.link);
     }
     if (runs.empty())
         runs.push_back(TextRun{});

@@ -88,6 +88,17 @@ TEST(OrbFormulaReader, OneLineAndPlainForms)
         {"-x", "-x", "-x"},
         {"\\text{for all}", "forall", "forall"},
         {"a \\quad b", "a b", "a  b"},
+        {"\\frac{\\frac{a}{b}}{c}", "(a/b)/c", "((a)/(b))/(c)"},
+        {"x_{i_{j}}", "x_(i_j)", "x_i_j"},
+        {"\\{a\\}", "{a}", "{a}"},
+        {"2\\times3", "2 × 3", "2×3"},
+        {"é^2", "é²", "é^2"},
+        {"α+β=γ", "α + β = γ", "α+β=γ"},
+        {"\\frac{é}{ab}", "é/(ab)", "(é)/(ab)"},
+        {"\\sqrt{\\alpha\\beta}", "√(αβ)", "√(αβ)"},
+        {"e\u0301^{2}", "e\u0301²", "e\u0301^2"}, // an accent stays on its letter
+        {"x^{e\u0301}", "x^e\u0301", "x^e\u0301"},
+        {"\\frac{x\u0301}{2}", "x\u0301/2", "(x\u0301)/(2)"},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(TarvikOrbFormula::inlineText(testCase.source), testCase.oneLine) << testCase.source;
