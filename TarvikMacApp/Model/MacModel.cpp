@@ -211,7 +211,7 @@ void TarvikMacModel::decodeTurnsBehind()
     for (const auto& folder : library.peek().folders)
         for (const auto& chat : folder.chats)
             turns.push_back(chat.turns);
-    m_handoff.start([turns = std::move(turns)](std::stop_token stop) -> tarvik::WorkHandoff::Job {
+    m_handoff.startIn(m_turnDecoding, [turns = std::move(turns)](std::stop_token stop) -> tarvik::WorkHandoff::Job {
         for (const auto& each : turns) {
             if (stop.stop_requested())
                 break;

@@ -553,6 +553,9 @@ private:
     // Redeems invitation links, the latest one handed over replacing any still asked. Registering
     // codes for new-team sheets runs on workers of its own, one per sheet, so neither stops the other.
     tarvik::Task m_redeemTask;
+    // Decodes the open library's turns behind the window; hands nothing back, so that waiting for
+    // what a worker hands back never stops at it.
+    tarvik::Task m_turnDecoding;
     // Writes `library` to `libraryURL` in the background after every change; none while restoring.
     std::unique_ptr<TarvikMacLibraryStore> m_libraryStore;
     // The phone-style system state document as read at start and as last saved; none for a
