@@ -8,8 +8,8 @@
 #include "TarvikPlatform/Json.hpp"
 #include "TarvikPlatform/RequestLimits.hpp"
 #include "TarvikServices/AppDocument/AppDocument.hpp"
-#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 #include "TarvikServices/Brain/BrainBuilder.hpp"
+#include "TarvikServices/Supabase/SupabaseConfig.hpp"
 #include "TarvikViews/TestHost.hpp"
 #include "TarvikViews/Views.hpp"
 
